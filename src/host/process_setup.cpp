@@ -1,0 +1,16 @@
+#include "host/process_setup.h"
+
+#include <QCoreApplication>
+
+#include <unistd.h>
+
+namespace mirulex::host {
+
+void prepareProcess() {
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    if (geteuid() == 0) {
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    }
+}
+
+}  // namespace mirulex::host

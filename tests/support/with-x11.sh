@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Runs a command on a private Xvfb display of its own, with a window manager and a session bus.
+set -euo pipefail
+displayfile=$(mktemp)
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$displayfile" >/dev/null 2>&1 &
+xvfb=$!
+cleanup() { kill "$xvfb" 2>/dev/null || true; rm -f "$displayfile"; }
+trap cleanup EXIT INT TERM
+for _ in $(seq 100); do
+    [[ -s $displayfile ]] && break
+    sleep 0.05
+done
+export DISPLAY=":$(head -n1 "$displayfile")"
+unset QT_QPA_PLATFORM WAYLAND_DISPLAY
+exec dbus-run-session -- bash -c '
+    openbox >/dev/null 2>&1 &
+    for _ in $(seq 100); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+        sleep 0.05
+    done
+    "$@"' bash "$@"
