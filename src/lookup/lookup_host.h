@@ -1,0 +1,59 @@
+#pragma once
+
+#include "app/settings_keys.h"
+#include "host/browser.h"
+#include "lookup/http_request.h"
+#include "lookup/reading_provider.h"
+
+#include <QString>
+
+#include <chrono>
+#include <memory>
+
+namespace mirulex::lookup {
+
+// The three surfaces that share the result rectangle; each lookup shows exactly one.
+enum class ResultSurface { OutputPane, Dictionary, Encyclopedia };
+
+// What the lookup engine needs of the main window. The window implements it; tests can too.
+class LookupHost {
+public:
+    LookupHost() = default;
+    virtual ~LookupHost() = default;
+    LookupHost(const LookupHost&) = delete;
+    LookupHost& operator=(const LookupHost&) = delete;
+    LookupHost(LookupHost&&) = delete;
+    LookupHost& operator=(LookupHost&&) = delete;
+
+    // TabStrip1: false when no tab has that zero-based position.
+    virtual bool selectTab(int position) = 0;
+    [[nodiscard]] virtual QString selectedTabKey() const = 0;
+
+    // WebText1(0) and WebText1(1).
+    [[nodiscard]] virtual QString inputText() = 0;
+    virtual void setInputText(const QString& text) = 0;
+    virtual void setOutputText(const QString& text) = 0;
+    virtual void focusInput() = 0;
+    virtual void showSurface(ResultSurface surface) = 0;
+
+    // The window's caption, the application-wide pointer and the shared busy flag.
+    virtual void setCaption(const QString& caption) = 0;
+    virtual void setBusyPointer(bool busy) = 0;
+    virtual void setBlnBusy(bool busy) = 0;
+    virtual void showWarning(const QString& text) = 0;
+
+    // fGetXMLHTTP: null when no request component can be had.
+    [[nodiscard]] virtual std::unique_ptr<HttpRequest> fGetXMLHTTP() = 0;
+    // Null when no reading service is installed.
+    [[nodiscard]] virtual std::unique_ptr<ReadingProvider> createReadingProvider() = 0;
+    [[nodiscard]] virtual host::Browser& wb() = 0;
+    [[nodiscard]] virtual host::Browser& wiki() = 0;
+    [[nodiscard]] virtual host::Browser& wbE() = 0;
+    [[nodiscard]] virtual const settings::ServiceAddresses& services() const = 0;
+
+    // The waits of the long-text route: one pass over pending events, and a sleep.
+    virtual void processPendingEvents() = 0;
+    virtual void sleep(std::chrono::milliseconds duration) = 0;
+};
+
+}  // namespace mirulex::lookup
