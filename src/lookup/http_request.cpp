@@ -1,0 +1,203 @@
+#include "lookup/http_request.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QStringDecoder>
+#include <QTimer>
+#include <QUrl>
+#include <algorithm>
+#include <chrono>
+
+namespace mirulex {
+namespace {
+
+bool isFetchable(const QUrl& url) {
+    const QString scheme = url.scheme();
+    return url.isValid() && (scheme == u"http" || scheme == u"https") && !url.host().isEmpty();
+}
+
+// The method goes verbatim into the request line, so nothing but a plain word may pass.
+bool isPlainMethod(const QByteArray& method) {
+    return !method.isEmpty() && std::all_of(method.begin(), method.end(), [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    });
+}
+
+// Qt reports a complete answer whose status is 400 or above as one of these errors. The body
+// arrived whole and is scraped like any other page, so these do not fail the request.
+bool isHttpStatusError(const QNetworkReply& reply) {
+    using E = QNetworkReply::NetworkError;
+    const E error = reply.error();
+    const bool statusDerived =
+        (error >= E::ContentAccessDenied && error <= E::UnknownContentError) ||
+        error == E::ProtocolInvalidOperationError ||
+        (error >= E::InternalServerError && error <= E::UnknownServerError);
+    return statusDerived &&
+           reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() >= 400;
+}
+
+QByteArray charsetOf(const QByteArray& contentType) {
+    const QList<QByteArray> parts = contentType.split(';');
+    for (auto part = parts.begin() + (parts.isEmpty() ? 0 : 1); part != parts.end(); ++part) {
+        const QByteArray parameter = part->trimmed();
+        const qsizetype equals = parameter.indexOf('=');
+        if (equals < 0 || parameter.left(equals).trimmed().toLower() != "charset") {
+            continue;
+        }
+        QByteArray value = parameter.mid(equals + 1).trimmed();
+        if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"')) {
+            value = value.mid(1, value.size() - 2);
+        }
+        return value;
+    }
+    return {};
+}
+
+QString decodeBody(const QByteArray& body, const QByteArray& contentType) {
+    const QByteArray charset = charsetOf(contentType);
+    if (!charset.isEmpty()) {
+        QStringDecoder decoder(charset.constData());
+        if (decoder.isValid()) {
+            return decoder.decode(body);
+        }
+    }
+    return QString::fromUtf8(body);
+}
+
+class NetworkHttpRequest final : public HttpRequest {
+  public:
+    explicit NetworkHttpRequest(const HttpLimits& limits) : limits_(limits) {}
+
+    void Open(const QString& method, const QString& url, bool /*async*/) override {
+        method_ = method.toLatin1();
+        url_ = QUrl(url);
+    }
+
+    bool send() override {
+        if (spent_) {
+            return false;
+        }
+        spent_ = true;
+        if (!isPlainMethod(method_) || !isFetchable(url_)) {
+            return false;
+        }
+        if (!fetch()) {
+            body_.clear();
+            contentType_.clear();
+            return false;
+        }
+        return true;
+    }
+
+    [[nodiscard]] QByteArray responseBody() const override { return body_; }
+
+    [[nodiscard]] QString responseText() const override { return decodeBody(body_, contentType_); }
+
+  private:
+    // What one exchange with a server came to: a whole answer (possibly a redirect) or nothing.
+    struct Answer {
+        bool complete{false};
+        QUrl redirectTarget;
+    };
+
+    // Redirects are followed here rather than by Qt: Qt 6.4 ends some redirect chains on a
+    // kept-alive connection with an empty "status 100" reply that looks like success.
+    bool fetch() {
+        // A manager of its own keeps cookies, credentials and connections from leaking between
+        // requests; it has no cache either.
+        QNetworkAccessManager manager;
+        const QDeadlineTimer deadline(limits_.timeout);
+        QUrl url = url_;
+        for (int redirects = 0;; ++redirects) {
+            const Answer answer = exchange(manager, url, deadline);
+            if (!answer.complete) {
+                return false;
+            }
+            if (answer.redirectTarget.isEmpty()) {
+                return true;
+            }
+            if (redirects == limits_.maxRedirects || !isFetchable(answer.redirectTarget)) {
+                return false;
+            }
+            url = answer.redirectTarget;
+        }
+    }
+
+    Answer exchange(QNetworkAccessManager& manager, const QUrl& url,
+                    const QDeadlineTimer& deadline) {
+        body_.clear();
+        QNetworkRequest request(url);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                             QNetworkRequest::ManualRedirectPolicy);
+        const std::unique_ptr<QNetworkReply> reply(manager.sendCustomRequest(request, method_));
+
+        bool refused = false;
+        const auto refuse = [&refused, &reply] {
+            refused = true;
+            reply->abort();
+        };
+        const auto tooBig = [this](qint64 bytes) { return bytes > limits_.maxBodyBytes; };
+
+        QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, reply.get(), [&] {
+            const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+            if (length.isValid() && tooBig(length.toLongLong())) {
+                refuse();
+            }
+        });
+        QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), [&] {
+            body_ += reply->readAll();
+            if (tooBig(body_.size())) {
+                refuse();
+            }
+        });
+
+        QTimer timeout;
+        timeout.setSingleShot(true);
+        QObject::connect(&timeout, &QTimer::timeout, reply.get(), refuse);
+        timeout.start(
+            std::chrono::ceil<std::chrono::milliseconds>(deadline.remainingTimeAsDuration()));
+
+        // Painting and timers go on while we wait; user input waits until the lookup is over.
+        QEventLoop loop;
+        QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        if (!reply->isFinished()) {
+            loop.exec(QEventLoop::ExcludeUserInputEvents);
+        }
+        if (refused) {
+            return {};
+        }
+        body_ += reply->readAll();
+        contentType_ = reply->rawHeader("Content-Type");
+        // A final answer has a status of 200 or more; anything else is Qt losing track.
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (tooBig(body_.size()) || status < 200 ||
+            (reply->error() != QNetworkReply::NoError && !isHttpStatusError(*reply))) {
+            return {};
+        }
+        const QUrl target = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
+        return {true, target.isEmpty() ? QUrl() : url.resolved(target)};
+    }
+
+    const HttpLimits limits_;
+    QByteArray method_;
+    QUrl url_;
+    bool spent_{false};
+    QByteArray body_;
+    QByteArray contentType_;
+};
+
+}  // namespace
+
+std::unique_ptr<HttpRequest> fGetXMLHTTP(const HttpLimits& limits) {
+    // Qt's network stack needs an application object to deliver its events.
+    if (QCoreApplication::instance() == nullptr) {
+        return nullptr;
+    }
+    return std::make_unique<NetworkHttpRequest>(limits);
+}
+
+}  // namespace mirulex
