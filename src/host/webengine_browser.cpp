@@ -1,0 +1,308 @@
+#include "host/webengine_browser.h"
+
+#include <QEvent>
+#include <QEventLoop>
+#include <QPalette>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWebEngineLoadingInfo>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+#include <QWidget>
+#include <chrono>
+#include <memory>
+#include <utility>
+
+#include "host/document_scripts.h"
+#include "host/silent_page.h"
+
+namespace mirulex::host {
+
+namespace {
+
+constexpr std::chrono::milliseconds kAnswerTimeout{5000};
+const QString kBlank = QStringLiteral("about:blank");
+
+// The engine turns "about:Blank" into a blocked page, so every spelling becomes the canonical one.
+QUrl navigationTarget(const QString& url) {
+    if (url.trimmed().compare(kBlank, Qt::CaseInsensitive) == 0) {
+        return QUrl(kBlank);
+    }
+    return QUrl(url);
+}
+
+std::optional<QString> toText(const std::optional<QVariant>& answer) {
+    if (!answer || answer->isNull()) {
+        return std::nullopt;
+    }
+    return answer->toString();
+}
+
+bool isTrue(const std::optional<QVariant>& answer) {
+    return answer && answer->toBool();
+}
+
+void applySettings(QWebEngineSettings* settings, const BrowserOptions& options) {
+    settings->setAttribute(QWebEngineSettings::JavascriptEnabled, options.pageJavaScript);
+    settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+}
+
+}  // namespace
+
+WebEngineBrowser::WebEngineBrowser(QWidget* parentWidget, const BrowserOptions& options,
+                                   QObject* parent)
+    : Browser(parent), options_(options), container_(new QWidget(parentWidget)) {
+    auto* layout = new QVBoxLayout(container_);  // NOLINT(cppcoreguidelines-owning-memory)
+    layout->setContentsMargins(0, 0, 0, 0);
+    // Until the engine draws, the container shows what a blank page looks like.
+    QPalette palette = container_->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    container_->setPalette(palette);
+    container_->setAutoFillBackground(true);
+    container_->installEventFilter(this);
+}
+
+WebEngineBrowser::~WebEngineBrowser() {
+    // The engine belongs to this browser: without it nobody would answer its events. Its last
+    // signals while it goes down are not reported.
+    if (page_) {
+        page_->disconnect(this);
+    }
+    delete container_.data();
+}
+
+void WebEngineBrowser::Navigate2(const QString& url) {
+    const QUrl target = navigationTarget(url);
+    ++navigationSerial_;
+    bool cancel = false;
+    emit BeforeNavigate2(target.toString(), &cancel);
+    if (cancel) {
+        return;
+    }
+    blankPageWrites_.clear();
+    if (!page_ && target.toString() == kBlank) {
+        navigateBlankWithoutEngine();
+        return;
+    }
+    ensureEngine();
+    if (!page_) {
+        return;
+    }
+    approvedUrl_ = target;
+    busy_ = true;
+    page_->load(target);
+}
+
+void WebEngineBrowser::navigateBlankWithoutEngine() {
+    busy_ = true;
+    // Completion is reported later, as for any navigation, so handlers never run inside Navigate2.
+    QMetaObject::invokeMethod(
+        this,
+        [this, serial = navigationSerial_] {
+            if (serial != navigationSerial_) {
+                return;
+            }
+            busy_ = false;
+            hasDocument_ = true;
+            bodyMirror_.reset();
+            location_ = kBlank;
+            emit DocumentComplete(location_);
+        },
+        Qt::QueuedConnection);
+}
+
+QString WebEngineBrowser::LocationURL() const {
+    return location_;
+}
+
+void WebEngineBrowser::setVisible(bool visible) {
+    if (container_) {
+        container_->setVisible(visible);
+    }
+}
+
+bool WebEngineBrowser::Visible() const {
+    return container_ && !container_->isHidden();
+}
+
+void WebEngineBrowser::setBounds(const QRect& rect) {
+    if (container_) {
+        container_->setGeometry(rect);
+    }
+}
+
+QRect WebEngineBrowser::bounds() const {
+    return container_ ? container_->geometry() : QRect();
+}
+
+void WebEngineBrowser::setSilent(bool silent) {
+    silent_ = silent;
+    if (page_) {
+        page_->setSilent(silent);
+    }
+}
+
+std::optional<QString> WebEngineBrowser::bodyInnerHtml() {
+    if (!hasDocument_) {
+        return std::nullopt;
+    }
+    if (bodyMirror_) {
+        return bodyMirror_;
+    }
+    if (!page_) {
+        return QString();  // the blank page, nothing written yet
+    }
+    return toText(evaluate(scripts::bodyInnerHtml()));
+}
+
+bool WebEngineBrowser::setBodyInnerHtml(const QString& html) {
+    if (!write(scripts::setBodyInnerHtml(html))) {
+        return false;
+    }
+    bodyMirror_ = html;
+    return true;
+}
+
+bool WebEngineBrowser::createStyleSheet(const QString& name, const QString& css) {
+    return write(scripts::appendStyleSheet(name, css));
+}
+
+bool WebEngineBrowser::setInnerTextByName(const QString& name, const QString& text) {
+    if (!page_ && blankPageWrites_.isEmpty()) {
+        return false;  // an untouched blank page has no elements
+    }
+    return isTrue(evaluate(scripts::setInnerTextByName(name, text)));
+}
+
+std::optional<QString> WebEngineBrowser::innerTextById(const QString& id) {
+    if (!page_ && blankPageWrites_.isEmpty()) {
+        return std::nullopt;
+    }
+    return toText(evaluate(scripts::innerTextById(id)));
+}
+
+bool WebEngineBrowser::clickById(const QString& id) {
+    if (!page_ && blankPageWrites_.isEmpty()) {
+        return false;
+    }
+    return isTrue(evaluate(scripts::clickById(id)));
+}
+
+bool WebEngineBrowser::eventFilter(QObject* watched, QEvent* event) {
+    // Markup written into the blank page must be seen as soon as the browser is on screen.
+    if (watched == container_ && event->type() == QEvent::Show && !page_ &&
+        !blankPageWrites_.isEmpty()) {
+        ensureEngine();
+    }
+    return Browser::eventFilter(watched, event);
+}
+
+void WebEngineBrowser::ensureEngine() {
+    if (page_ || !container_) {
+        return;
+    }
+    // Owned by their Qt parents. The profile has no storage name: off the record, nothing is
+    // written to the user's folders. It is created after the view so that the container deletes
+    // the page before its profile.
+    auto* view = new QWebEngineView(container_);        // NOLINT(cppcoreguidelines-owning-memory)
+    auto* profile = new QWebEngineProfile(container_);  // NOLINT(cppcoreguidelines-owning-memory)
+    auto* page = new SilentPage(profile, view);         // NOLINT(cppcoreguidelines-owning-memory)
+    applySettings(page->settings(), options_);
+    page->setSilent(silent_);
+    connect(page, &SilentPage::navigationRequested, this, &WebEngineBrowser::onNavigationRequested,
+            Qt::DirectConnection);
+    connect(page, &QWebEnginePage::loadingChanged, this, &WebEngineBrowser::onLoadingChanged);
+    connect(page, &QWebEnginePage::loadProgress, this, [this] { emit ProgressChange(); });
+    view->setPage(page);
+    container_->layout()->addWidget(view);
+    page_ = page;
+    // The engine's first document is empty, like the blank page it replaces.
+    for (const QString& script : std::exchange(blankPageWrites_, {})) {
+        page_->runJavaScript(script, QWebEngineScript::ApplicationWorld);
+    }
+}
+
+bool WebEngineBrowser::write(const QString& script) {
+    if (!hasDocument_) {
+        return false;
+    }
+    if (!page_ && !(container_ && container_->isVisible())) {
+        blankPageWrites_.append(script);
+        return true;
+    }
+    ensureEngine();
+    if (!page_) {
+        return false;
+    }
+    page_->runJavaScript(script, QWebEngineScript::ApplicationWorld);
+    return true;
+}
+
+std::optional<QVariant> WebEngineBrowser::evaluate(const QString& script) {
+    if (!hasDocument_) {
+        return std::nullopt;
+    }
+    ensureEngine();
+    if (!page_) {
+        return std::nullopt;
+    }
+    // The answer may arrive after the wait gave up, when this frame is gone: it only ever
+    // touches the shared slot and a guarded loop.
+    const auto answer = std::make_shared<std::optional<QVariant>>();
+    QEventLoop loop;
+    const QPointer<QEventLoop> waiting(&loop);
+    page_->runJavaScript(script, QWebEngineScript::ApplicationWorld,
+                         [answer, waiting](const QVariant& value) {
+                             *answer = value;
+                             if (waiting) {
+                                 waiting->quit();
+                             }
+                         });
+    connect(page_, &QObject::destroyed, &loop, &QEventLoop::quit);
+    QTimer::singleShot(kAnswerTimeout, &loop, &QEventLoop::quit);
+    if (!answer->has_value()) {
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    // Other events ran during the wait and may have deleted this object: use locals only.
+    return *answer;
+}
+
+void WebEngineBrowser::onNavigationRequested(const QUrl& url, QWebEnginePage::NavigationType type,
+                                             bool* accept) {
+    if (type == QWebEnginePage::NavigationTypeTyped &&
+        url.matches(approvedUrl_, QUrl::StripTrailingSlash)) {
+        approvedUrl_.clear();
+        return;
+    }
+    bool cancel = false;
+    emit BeforeNavigate2(url.toString(), &cancel);
+    *accept = !cancel;
+}
+
+void WebEngineBrowser::onLoadingChanged(const QWebEngineLoadingInfo& info) {
+    switch (info.status()) {
+        case QWebEngineLoadingInfo::LoadStartedStatus:
+            busy_ = true;
+            return;
+        case QWebEngineLoadingInfo::LoadStoppedStatus:
+            // Cancelled or overtaken by another navigation: the document did not change.
+            busy_ = false;
+            return;
+        case QWebEngineLoadingInfo::LoadSucceededStatus:
+        case QWebEngineLoadingInfo::LoadFailedStatus:
+            break;
+    }
+    busy_ = false;
+    hasDocument_ = true;
+    bodyMirror_.reset();
+    const QUrl address = page_ && !page_->url().isEmpty() ? page_->url() : info.url();
+    location_ = address.toString();
+    emit DocumentComplete(location_);
+}
+
+}  // namespace mirulex::host

@@ -1,1 +1,95 @@
 #pragma once
+
+#include <QPointer>
+#include <QStringList>
+#include <QUrl>
+#include <QVariant>
+#include <QWebEnginePage>
+#include <QWidget>
+
+#include "host/browser.h"
+
+class QWebEngineLoadingInfo;
+
+namespace mirulex::host {
+
+class SilentPage;
+
+struct BrowserOptions {
+    // Scripts of the page itself; the program's own document operations run either way.
+    bool pageJavaScript = true;
+};
+
+// Browser on Qt WebEngine, shown in a plain container widget that the window lays out. The
+// engine starts only when it is first needed: a blank page is kept by this object alone, and
+// what is written into it is replayed once the engine exists. Document operations are
+// synchronous; those that answer wait for the engine in a bounded local event loop.
+class WebEngineBrowser : public Browser {
+    Q_OBJECT
+  public:
+    WebEngineBrowser(QWidget* parentWidget, const BrowserOptions& options,
+                     QObject* parent = nullptr);
+    ~WebEngineBrowser() override;
+    WebEngineBrowser(const WebEngineBrowser&) = delete;
+    WebEngineBrowser& operator=(const WebEngineBrowser&) = delete;
+    WebEngineBrowser(WebEngineBrowser&&) = delete;
+    WebEngineBrowser& operator=(WebEngineBrowser&&) = delete;
+
+    [[nodiscard]] QWidget* widget() const { return container_; }
+
+    void Navigate2(const QString& url) override;
+    [[nodiscard]] QString LocationURL() const override;
+    [[nodiscard]] bool Busy() const override { return busy_; }
+
+    void setVisible(bool visible) override;
+    [[nodiscard]] bool Visible() const override;
+    void setBounds(const QRect& rect) override;
+    [[nodiscard]] QRect bounds() const override;
+
+    void setSilent(bool silent) override;
+    [[nodiscard]] bool Silent() const override { return silent_; }
+    void setOffline(bool offline) override { offline_ = offline; }
+    [[nodiscard]] bool Offline() const override { return offline_; }
+
+    [[nodiscard]] std::optional<QString> bodyInnerHtml() override;
+    bool setBodyInnerHtml(const QString& html) override;
+    bool createStyleSheet(const QString& name, const QString& css) override;
+    bool setInnerTextByName(const QString& name, const QString& text) override;
+    [[nodiscard]] std::optional<QString> innerTextById(const QString& id) override;
+    bool clickById(const QString& id) override;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void ensureEngine();
+    void navigateBlankWithoutEngine();
+    // A write that needs no answer: kept for the blank page until the engine exists, else run.
+    bool write(const QString& script);
+    // Runs a script that answers and waits for the answer; nothing on failure or timeout.
+    std::optional<QVariant> evaluate(const QString& script);
+    void onNavigationRequested(const QUrl& url, QWebEnginePage::NavigationType type, bool* accept);
+    void onLoadingChanged(const QWebEngineLoadingInfo& info);
+
+    const BrowserOptions options_;
+    QPointer<QWidget> container_;
+    QPointer<SilentPage> page_;
+    bool silent_ = false;
+    bool offline_ = false;
+    bool busy_ = false;
+    // A document exists once the first navigation completed; before that every operation fails.
+    bool hasDocument_ = false;
+    // The blank page that stands in for the engine's document until the engine is started.
+    bool blankWithoutEngine_ = false;
+    QStringList blankPageWrites_;
+    QString location_;
+    // The address that Navigate2 already raised BeforeNavigate2 for, so the engine's own
+    // request for it is not raised a second time.
+    QUrl approvedUrl_;
+    // Drops the queued completion of a blank page when another navigation came first.
+    quint64 navigationSerial_ = 0;
+    // What setBodyInnerHtml wrote into the current document, as written.
+    std::optional<QString> bodyMirror_;
+};
+
+}  // namespace mirulex::host
