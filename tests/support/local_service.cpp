@@ -1,0 +1,63 @@
+#include "support/local_service.h"
+
+#include <gtest/gtest.h>
+
+#include <QDeadlineTimer>
+#include <QRegularExpression>
+
+namespace mirulex::test {
+namespace {
+
+constexpr int startTimeoutMs = 10000;
+constexpr int stopTimeoutMs = 5000;
+
+}  // namespace
+
+LocalService::LocalService(const QStringList& extraArguments) {
+    process_.setProgram(QStringLiteral(MIRULEX_LOCAL_SERVICE));
+    process_.setArguments(QStringList{QStringLiteral("--port"), QStringLiteral("0")} +
+                          extraArguments);
+    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process_.start();
+    if (!process_.waitForStarted(startTimeoutMs)) {
+        ADD_FAILURE() << "mirulex-local-service did not start: "
+                      << process_.errorString().toStdString();
+        return;
+    }
+    const QDeadlineTimer deadline(startTimeoutMs);
+    while (!process_.canReadLine() && process_.state() == QProcess::Running &&
+           !deadline.hasExpired()) {
+        process_.waitForReadyRead(static_cast<int>(deadline.remainingTime()));
+    }
+    const QString line = QString::fromUtf8(process_.readLine()).trimmed();
+    static const QRegularExpression listening(
+        QStringLiteral(R"(^listening on http://127\.0\.0\.1:(\d+)$)"));
+    const QRegularExpressionMatch match = listening.match(line);
+    if (!match.hasMatch()) {
+        ADD_FAILURE() << "mirulex-local-service did not report its port; it said: '"
+                      << line.toStdString() << "'";
+        return;
+    }
+    port_ = match.captured(1).toUShort();
+}
+
+LocalService::~LocalService() {
+    if (process_.state() == QProcess::NotRunning) {
+        return;
+    }
+    process_.terminate();
+    if (!process_.waitForFinished(stopTimeoutMs)) {
+        process_.kill();
+        process_.waitForFinished(stopTimeoutMs);
+    }
+}
+
+QString LocalService::baseUrl() const {
+    return QStringLiteral("http://127.0.0.1:%1").arg(port_);
+}
+
+quint16 LocalService::port() const {
+    return port_;
+}
+
+}  // namespace mirulex::test

@@ -1,1 +1,28 @@
 #pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+namespace mirulex::test {
+
+// Runs mirulex-local-service on a free port for the lifetime of the object. A service that
+// does not come up is reported as a test failure; port() is 0 then.
+class LocalService {
+  public:
+    explicit LocalService(const QStringList& extraArguments = {});
+    ~LocalService();
+    LocalService(const LocalService&) = delete;
+    LocalService& operator=(const LocalService&) = delete;
+    LocalService(LocalService&&) = delete;
+    LocalService& operator=(LocalService&&) = delete;
+
+    [[nodiscard]] QString baseUrl() const;  // "http://127.0.0.1:PORT"
+    [[nodiscard]] quint16 port() const;
+
+  private:
+    QProcess process_;
+    quint16 port_ = 0;
+};
+
+}  // namespace mirulex::test

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+namespace mirulex::service {
+
+// Ordinary escaping for text a browser reads: & < > " '.
+[[nodiscard]] QString escapeHtml(QStringView text);
+
+// The escaping of a translation in the GET result page, which the program's scraper undoes:
+// quotes and apostrophes come out double-escaped and line breaks as an escaped <br>.
+[[nodiscard]] QString escapeTranslationResult(QStringView text);
+
+// A complete UTF-8 page of one of the demo sites: head, site header, the body, footer.
+[[nodiscard]] QString htmlPage(const QString& siteName, const QString& title,
+                               const QString& bodyHtml);
+
+// "text/html; charset=utf-8"
+[[nodiscard]] const char* htmlType();
+
+}  // namespace mirulex::service
