@@ -1,0 +1,106 @@
+#include "lookup/lookup_engine.h"
+
+#include "app/app_identity.h"
+#include "lookup/ansi_code_page.h"
+#include "lookup/encyclopedia_route.h"
+#include "lookup/language_route.h"
+#include "lookup/mode_table.h"
+#include "lookup/reading_route.h"
+
+namespace mirulex::lookup {
+
+namespace {
+
+const QString kNoRequestMessage = QStringLiteral("XMLHTTPオブジェクトの生成に失敗しました。");
+
+// Everything before the first CR LF; a lone CR or LF does not end a line.
+QString firstLine(const QString& text) {
+    const qsizetype end = text.indexOf(QStringLiteral("\r\n"));
+    return end < 0 ? text : text.left(end);
+}
+
+ResultSurface surfaceFor(const QString& key) {
+    if (key == kDictionaryKey) {
+        return ResultSurface::Dictionary;
+    }
+    if (key == kEncyclopediaKey) {
+        return ResultSurface::Encyclopedia;
+    }
+    return ResultSurface::OutputPane;
+}
+
+}  // namespace
+
+LookupEngine::LookupEngine(LookupHost& host, QObject* parent)
+    : QObject(parent), host_(host), translation_(host), dictionary_(host) {}
+
+void LookupEngine::sTranslate(int lngIndex, QString& strKey) {
+    if (lngIndex >= 0) {
+        if (!host_.selectTab(lngIndex)) {
+            enterIdleState();
+            return;
+        }
+        strKey = host_.selectedTabKey();
+    } else if (strKey.isEmpty()) {
+        return;
+    }
+    if (strKey == kDictionaryKey) {
+        const QString line = firstLine(host_.inputText());
+        host_.setInputText(line);
+    }
+    const QString text = host_.inputText();
+    if (text.isEmpty()) {
+        return;
+    }
+    host_.setBusyPointer(true);
+    const std::unique_ptr<HttpRequest> request = host_.fGetXMLHTTP();
+    if (!request) {
+        host_.showWarning(kNoRequestMessage);
+        host_.setBusyPointer(false);
+        return;
+    }
+    host_.setCaption(busyCaption());
+    host_.setBlnBusy(true);
+    host_.setOutputText(QString());
+    host_.showSurface(surfaceFor(strKey));
+    runRoute(strKey, *request, text);
+    enterIdleState();
+}
+
+void LookupEngine::runRoute(const QString& key, HttpRequest& request, const QString& text) {
+    const std::optional<Mode> mode = findMode(key);
+    if (!mode) {
+        return;
+    }
+    switch (mode->route) {
+        case RouteKind::English:
+            translation_.sTranslateEnglish(request, text, mode->direction);
+            break;
+        case RouteKind::Page:
+            translation_.sTranslatePage(request,
+                                        fIsJapanese(host_.inputText()) ? mode->prefixFromJapanese
+                                                                       : mode->prefixToJapanese,
+                                        text);
+            break;
+        case RouteKind::Dictionary:
+            dictionary_.run(request, text);
+            break;
+        case RouteKind::Reading:
+            runReadingRoute(host_, text);
+            break;
+        case RouteKind::LanguageIdentification:
+            runLanguageRoute(host_, request, text);
+            break;
+        case RouteKind::Encyclopedia:
+            runEncyclopediaRoute(host_, text);
+            break;
+    }
+}
+
+void LookupEngine::enterIdleState() {
+    host_.setCaption(kAppTitle);
+    host_.setBlnBusy(false);
+    host_.setBusyPointer(false);
+}
+
+}  // namespace mirulex::lookup

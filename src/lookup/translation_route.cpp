@@ -1,0 +1,139 @@
+#include "lookup/translation_route.h"
+
+#include "app/app_identity.h"
+#include "lookup/ansi_code_page.h"
+#include "lookup/url_encode.h"
+
+#include <QElapsedTimer>
+
+namespace mirulex::lookup {
+
+namespace {
+
+constexpr QStringView kResultMarker = u"name=\"after\"";
+constexpr std::chrono::milliseconds kFirstPause{200};
+constexpr std::chrono::milliseconds kPollPause{100};
+
+// The escaped result text of a translation page: after the first marker, past the end of its
+// tag, up to the next tag. None when the page has no marker or the text is not closed.
+std::optional<QString> scrapeResult(const QString& page) {
+    const qsizetype marker = page.indexOf(kResultMarker);
+    if (marker < 0) {
+        return std::nullopt;
+    }
+    const qsizetype start = marker + kResultMarker.size();
+    const qsizetype next = page.indexOf(kResultMarker, start);
+    QStringView piece = QStringView(page).mid(start, next < 0 ? -1 : next - start);
+    if (const qsizetype tagEnd = piece.indexOf(u'>'); tagEnd >= 0) {
+        piece = piece.mid(tagEnd + 1);
+    }
+    const qsizetype textEnd = piece.indexOf(u'<');
+    if (textEnd < 0) {
+        return std::nullopt;
+    }
+    return piece.left(textEnd).toString();
+}
+
+}  // namespace
+
+QString englishPageAddress(const QString& base) { return base + QStringLiteral("/world/english/"); }
+
+WebTranslationRoute::WebTranslationRoute(LookupHost& host, QObject* parent)
+    : QObject(parent), host_(host) {
+    connect(&host_.wbE(), &host::Browser::DocumentComplete, this,
+            &WebTranslationRoute::onDocumentComplete);
+    connect(&host_.wbE(), &host::Browser::ProgressChange, this,
+            &WebTranslationRoute::onProgressChange);
+}
+
+void WebTranslationRoute::sTranslatePage(HttpRequest& request, QStringView prefix,
+                                         const QString& text) {
+    request.Open(QStringLiteral("GET"),
+                 host_.services().translation + prefix.toString() + fUrlEncode(text), false);
+    if (!request.send()) {
+        return;
+    }
+    if (const auto result = scrapeResult(fUTF8ToString(request.responseBody()))) {
+        host_.setOutputText(fUnescapeResult(*result));
+    }
+}
+
+void WebTranslationRoute::sTranslateEnglish(HttpRequest& request, const QString& text,
+                                            EnglishDirection direction) {
+    if (direction == EnglishDirection::ChooseFromText) {
+        sTranslateEnglish(request, text,
+                          fIsJapanese(host_.inputText()) ? EnglishDirection::JapaneseToEnglish
+                                                         : EnglishDirection::EnglishToJapanese);
+        return;
+    }
+    if (fAnsiByteLen(text) <= kLongTextThreshold) {
+        sTranslatePage(request,
+                       direction == EnglishDirection::JapaneseToEnglish ? kPrefixJAEN : kPrefixENJA,
+                       text);
+        return;
+    }
+    translateInBrowser(text, direction);
+}
+
+void WebTranslationRoute::translateInBrowser(const QString& text, EnglishDirection direction) {
+    host::Browser& wbE = host_.wbE();
+    const QString englishPage = englishPageAddress(host_.services().translation);
+    if (wbE.LocationURL() != englishPage) {
+        wbE.Navigate2(englishPage);
+        host_.processPendingEvents();
+        host_.sleep(kFirstPause);
+    }
+    if (!waitWhileBusy()) {
+        return;
+    }
+    blnWebTranslating_ = true;
+    wbE.setVisible(false);
+    // A page that can't be filled ends the lookup here; the flag then stays set until wbE's next
+    // document, which clears it and navigates back.
+    if (!wbE.setInnerTextByName(QStringLiteral("before"), text) ||
+        !wbE.clickById(direction == EnglishDirection::JapaneseToEnglish
+                           ? QStringLiteral("jp-to-en")
+                           : QStringLiteral("en-to-jp"))) {
+        return;
+    }
+    wbE.setVisible(true);
+}
+
+bool WebTranslationRoute::waitWhileBusy() {
+    QElapsedTimer waited;
+    waited.start();
+    while (host_.wbE().Busy()) {
+        if (std::chrono::milliseconds(waited.elapsed()) >= kTranslationPageWait) {
+            return false;
+        }
+        host_.processPendingEvents();
+        host_.sleep(kPollPause);
+    }
+    return true;
+}
+
+void WebTranslationRoute::onDocumentComplete(const QString& url) {
+    if (url == u"about:blank" || url == u"javascript:\"\"") {
+        return;
+    }
+    if (blnWebTranslating_) {
+        host::Browser& wbE = host_.wbE();
+        if (const auto result = wbE.innerTextById(QStringLiteral("after"))) {
+            host_.setOutputText(*result);
+        }
+        blnWebTranslating_ = false;
+        wbE.setVisible(false);
+        wbE.Navigate2(englishPageAddress(host_.services().translation));
+        wbE.setVisible(true);
+        host_.setCaption(kAppTitle);
+    }
+    host_.focusInput();
+}
+
+void WebTranslationRoute::onProgressChange() {
+    if (blnWebTranslating_) {
+        host_.setCaption(busyCaption());
+    }
+}
+
+}  // namespace mirulex::lookup

@@ -1,1 +1,54 @@
 #pragma once
+
+#include "lookup/lookup_host.h"
+#include "lookup/mode_table.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringView>
+
+#include <chrono>
+
+namespace mirulex::lookup {
+
+// Pair prefixes of the translation pages, appended to the translation service's base address.
+inline constexpr QStringView kPrefixJAEN = u"/world/english/?wb_lp=JAEN&before=";
+inline constexpr QStringView kPrefixENJA = u"/world/english/?wb_lp=ENJA&before=";
+inline constexpr QStringView kPrefixJAFR = u"/world/french/?wb_lp=JAFR&before=";
+inline constexpr QStringView kPrefixFRJA = u"/world/french/?wb_lp=FRJA&before=";
+inline constexpr QStringView kPrefixJAKO = u"/world/korean/?wb_lp=JAKO&before=";
+inline constexpr QStringView kPrefixKOJA = u"/world/korean/?wb_lp=KOJA&before=";
+inline constexpr QStringView kPrefixJACH = u"/world/chinese/?wb_lp=JACH&before=";
+inline constexpr QStringView kPrefixCHJA = u"/world/chinese/?wb_lp=CHJA&before=";
+
+// Texts up to this many bytes in code page 932 go in the address of one GET; longer ones through
+// the translation page's form in the off-screen browser wbE.
+inline constexpr int kLongTextThreshold = 1000;
+// wbE's loading has no bound of its own; past this the long-text lookup gives up silently.
+inline constexpr std::chrono::milliseconds kTranslationPageWait{15000};
+
+[[nodiscard]] QString englishPageAddress(const QString& base);
+
+// Machine translation by the translation pages, and the event handlers of wbE.
+class WebTranslationRoute : public QObject {
+    Q_OBJECT
+public:
+    explicit WebTranslationRoute(LookupHost& host, QObject* parent = nullptr);
+
+    void sTranslatePage(HttpRequest& request, QStringView prefix, const QString& text);
+    void sTranslateEnglish(HttpRequest& request, const QString& text, EnglishDirection direction);
+
+    // True from the submission of a long text until wbE's next completed document is handled.
+    [[nodiscard]] bool blnWebTranslating() const { return blnWebTranslating_; }
+
+private:
+    void translateInBrowser(const QString& text, EnglishDirection direction);
+    [[nodiscard]] bool waitWhileBusy();
+    void onDocumentComplete(const QString& url);
+    void onProgressChange();
+
+    LookupHost& host_;
+    bool blnWebTranslating_ = false;
+};
+
+}  // namespace mirulex::lookup

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+namespace mirulex {
+
+// The application title: the window caption and the title of every message box.
+inline const QString kAppTitle = QStringLiteral("Mirulex");
+inline constexpr int kVersionMajor = 1;
+inline constexpr int kVersionMinor = 7;
+inline constexpr int kVersionRevision = 4;
+
+// The caption while a lookup runs.
+[[nodiscard]] inline QString busyCaption() { return kAppTitle + QStringLiteral(" 翻訳中"); }
+
+}  // namespace mirulex

@@ -1,0 +1,117 @@
+#pragma once
+
+#include "app/settings_keys.h"
+#include "app/splitter_bar.h"
+#include "app/tab_strip.h"
+#include "lookup/lookup_engine.h"
+#include "lookup/lookup_host.h"
+#include "panes/layout.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QWidget>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+namespace mirulex {
+
+namespace host {
+class WebEngineBrowser;
+}
+namespace panes {
+class WebText;
+}
+
+// The program's only window: input pane, splitter, tab strip, result area, and the lookups.
+class frmMain : public QWidget, private lookup::LookupHost {
+    Q_OBJECT
+public:
+    using RequestFactory = std::function<std::unique_ptr<HttpRequest>()>;
+
+    explicit frmMain(QString iniFile, QWidget* parent = nullptr);
+    ~frmMain() override;
+    frmMain(const frmMain&) = delete;
+    frmMain& operator=(const frmMain&) = delete;
+    frmMain(frmMain&&) = delete;
+    frmMain& operator=(frmMain&&) = delete;
+
+    void sTranslate(int lngIndex, QString& strKey);
+
+    [[nodiscard]] panes::WebText& WebText1(int index) const { return *WebText1_.at(index); }
+    [[nodiscard]] TabStrip& TabStrip1() const { return *TabStrip1_; }
+    [[nodiscard]] SplitterBar& pic() const { return *pic_; }
+    [[nodiscard]] QPushButton& cmd() const { return *cmd_; }
+    [[nodiscard]] host::WebEngineBrowser& wbBrowser() const { return *wb_; }
+    [[nodiscard]] host::WebEngineBrowser& wikiBrowser() const { return *wiki_; }
+    [[nodiscard]] host::WebEngineBrowser& wbEBrowser() const { return *wbE_; }
+    [[nodiscard]] bool blnBusy() const { return blnBusy_; }
+    [[nodiscard]] bool blnWebTranslating() const { return engine_->blnWebTranslating(); }
+    [[nodiscard]] const panes::WindowPlacements& placements() const { return placements_; }
+
+    // Replaces fGetXMLHTTP's component, so a run can be made without one.
+    void setRequestFactory(RequestFactory factory) { requestFactory_ = std::move(factory); }
+
+    // Rebuilds the tab strip with the two-way (Ex) or the one-way list.
+    void rebuildTabs(bool exMode);
+
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    // LookupHost
+    bool selectTab(int position) override;
+    [[nodiscard]] QString selectedTabKey() const override;
+    [[nodiscard]] QString inputText() override;
+    void setInputText(const QString& text) override;
+    void setOutputText(const QString& text) override;
+    void focusInput() override;
+    void showSurface(lookup::ResultSurface surface) override;
+    void setCaption(const QString& caption) override;
+    void setBusyPointer(bool busy) override;
+    void setBlnBusy(bool busy) override { blnBusy_ = busy; }
+    void showWarning(const QString& text) override;
+    [[nodiscard]] std::unique_ptr<HttpRequest> fGetXMLHTTP() override;
+    [[nodiscard]] std::unique_ptr<lookup::ReadingProvider> createReadingProvider() override;
+    [[nodiscard]] host::Browser& wb() override;
+    [[nodiscard]] host::Browser& wiki() override;
+    [[nodiscard]] host::Browser& wbE() override;
+    [[nodiscard]] const settings::ServiceAddresses& services() const override { return services_; }
+    void processPendingEvents() override;
+    void sleep(std::chrono::milliseconds duration) override;
+
+    void createChildren();
+    void load();
+    void prepareBrowsers();
+    void onFirstActivation();
+    void layoutPass();
+    void onKeyDown(int keyCode);
+    void onKeyUp(int keyCode);
+    void onPaneKeyUp(int index, int keyCode, int shift);
+    void onTabStripMouseDown(int button, float xTwips, float yTwips);
+    void clearPanes();
+
+    const QString iniFile_;
+    settings::ServiceAddresses services_;
+    RequestFactory requestFactory_;
+    bool blnBusy_ = false;
+    bool busyPointer_ = false;
+    bool activated_ = false;
+    bool exMode_ = false;
+
+    std::array<QLabel*, 2> Image1_{};
+    QPushButton* cmd_ = nullptr;
+    std::array<panes::WebText*, 2> WebText1_{};
+    SplitterBar* pic_ = nullptr;
+    TabStrip* TabStrip1_ = nullptr;
+    host::WebEngineBrowser* wb_ = nullptr;
+    host::WebEngineBrowser* wiki_ = nullptr;
+    host::WebEngineBrowser* wbE_ = nullptr;
+    panes::WindowPlacements placements_;
+    std::unique_ptr<lookup::LookupEngine> engine_;
+};
+
+}  // namespace mirulex

@@ -1,0 +1,83 @@
+#include "app/window_placement.h"
+
+#include "app/mod_ini.h"
+#include "app/settings_keys.h"
+#include "panes/units.h"
+
+#include <algorithm>
+
+namespace mirulex {
+
+namespace {
+
+using namespace settings;
+
+int readKey(const IntKey& key, const QString& iniFile) {
+    return readProfileInt(kDictionarySection, key.name, key.defaultValue, iniFile);
+}
+
+void writeMeasure(const IntKey& key, float value, const QString& iniFile) {
+    writeProfileString(kDictionarySection, key.name, measureText(value), iniFile);
+}
+
+}  // namespace
+
+void sSaveWindowState(const PlacedWindow& window, bool openAtMouse, const QString& iniFile) {
+    const WindowState state = window.windowState();
+    writeProfileString(kDictionarySection, kWinState.name,
+                       QString::number(static_cast<int>(state)), iniFile);
+    if (state != WindowState::Normal) {
+        return;
+    }
+    if (!openAtMouse) {
+        writeMeasure(kX, window.leftTwips(), iniFile);
+        writeMeasure(kY, window.topTwips(), iniFile);
+    }
+    writeMeasure(kH, window.heightTwips(), iniFile);
+    writeMeasure(kW, window.widthTwips(), iniFile);
+}
+
+void sLoadWindowState(PlacedWindow& window, bool openAtMouse, const QString& iniFile) {
+    const int state = readKey(kWinState, iniFile);
+    if (state == static_cast<int>(WindowState::Minimized) ||
+        state == static_cast<int>(WindowState::Maximized)) {
+        window.setWindowState(static_cast<WindowState>(state));
+        return;
+    }
+    // Any other stored number opens a normal window.
+    window.setWindowState(WindowState::Normal);
+    if (openAtMouse) {
+        window.setSizeTwips(static_cast<float>(readKey(kW, iniFile)),
+                            static_cast<float>(readKey(kH, iniFile)));
+        sMoveToMouse(window);
+        return;
+    }
+    window.moveTwips(static_cast<float>(readKey(kX, iniFile)),
+                     static_cast<float>(readKey(kY, iniFile)),
+                     static_cast<float>(readKey(kW, iniFile)),
+                     static_cast<float>(readKey(kH, iniFile)));
+}
+
+void sMoveToMouse(PlacedWindow& window) {
+    const QPoint cursor = window.cursorPixels();
+    const double tx = window.twipsPerPixelX();
+    const double ty = window.twipsPerPixelY();
+    const auto width = static_cast<long long>(roundHalfEven(window.widthTwips()));
+    const auto height = static_cast<long long>(roundHalfEven(window.heightTwips()));
+    auto x = static_cast<long long>(roundHalfEven(cursor.x() * tx)) - width / 2;
+    auto y = static_cast<long long>(roundHalfEven(cursor.y() * ty)) - height / 2;
+    x = std::max(x, 0LL);
+    y = std::max(y, 0LL);
+    const auto screenWidth = static_cast<long long>(window.screenWidthTwips());
+    const auto screenHeight = static_cast<long long>(window.screenHeightTwips());
+    if (width + x > screenWidth) {
+        x = screenWidth - width;
+    }
+    if (height + y > screenHeight) {
+        y = screenHeight - height;
+    }
+    window.moveTopmost(static_cast<int>(roundHalfEven(static_cast<double>(x) / tx)),
+                       static_cast<int>(roundHalfEven(static_cast<double>(y) / ty)));
+}
+
+}  // namespace mirulex

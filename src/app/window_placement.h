@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QPoint>
+#include <QString>
+
+namespace mirulex {
+
+enum class WindowState { Normal = 0, Minimized = 1, Maximized = 2 };
+
+// The main window as the placement procedures see it: state, edges and size in twips, the
+// screen, the mouse cursor, and the move that also makes the window topmost.
+class PlacedWindow {
+public:
+    PlacedWindow() = default;
+    virtual ~PlacedWindow() = default;
+    PlacedWindow(const PlacedWindow&) = delete;
+    PlacedWindow& operator=(const PlacedWindow&) = delete;
+    PlacedWindow(PlacedWindow&&) = delete;
+    PlacedWindow& operator=(PlacedWindow&&) = delete;
+
+    [[nodiscard]] virtual WindowState windowState() const = 0;
+    virtual void setWindowState(WindowState state) = 0;
+    [[nodiscard]] virtual float leftTwips() const = 0;
+    [[nodiscard]] virtual float topTwips() const = 0;
+    [[nodiscard]] virtual float widthTwips() const = 0;
+    [[nodiscard]] virtual float heightTwips() const = 0;
+    virtual void setSizeTwips(float width, float height) = 0;
+    virtual void moveTwips(float left, float top, float width, float height) = 0;
+
+    [[nodiscard]] virtual QPoint cursorPixels() const = 0;
+    [[nodiscard]] virtual double twipsPerPixelX() const = 0;
+    [[nodiscard]] virtual double twipsPerPixelY() const = 0;
+    [[nodiscard]] virtual double screenWidthTwips() const = 0;
+    [[nodiscard]] virtual double screenHeightTwips() const = 0;
+    // Moves the window to a position in pixels, keeps its size, and keeps it above every window
+    // that is not topmost.
+    virtual void moveTopmost(int leftPixels, int topPixels) = 0;
+};
+
+// Writes WinState and, for a normal window, X and Y (unless the window opens at the mouse
+// position), then H and W.
+void sSaveWindowState(const PlacedWindow& window, bool openAtMouse, const QString& iniFile);
+// Applies the stored state and, for a normal window, the stored size and either the stored
+// position or the mouse position.
+void sLoadWindowState(PlacedWindow& window, bool openAtMouse, const QString& iniFile);
+// Centres the window on the mouse cursor within the screen and makes it topmost.
+void sMoveToMouse(PlacedWindow& window);
+
+}  // namespace mirulex
