@@ -11,7 +11,6 @@ namespace mirulex::lookup {
 
 namespace {
 
-const QString kNoRequestMessage = QStringLiteral("XMLHTTPオブジェクトの生成に失敗しました。");
 
 // Everything before the first CR LF; a lone CR or LF does not end a line.
 QString firstLine(const QString& text) {

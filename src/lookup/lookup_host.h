@@ -12,6 +12,9 @@
 
 namespace mirulex::lookup {
 
+// Shown when no HTTP request object can be had.
+inline const QString kNoRequestMessage = QStringLiteral("XMLHTTPオブジェクトの生成に失敗しました。");
+
 // The three surfaces that share the result rectangle; each lookup shows exactly one.
 enum class ResultSurface { OutputPane, Dictionary, Encyclopedia };
 

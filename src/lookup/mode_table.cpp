@@ -16,10 +16,14 @@ constexpr Mode page(QStringView fromJapanese, QStringView toJapanese) {
     return {Page, ChooseFromText, fromJapanese, toJapanese};
 }
 
+constexpr Mode english(EnglishDirection direction) { return {English, direction, {}, {}}; }
+
+constexpr Mode other(RouteKind route) { return {route, ChooseFromText, {}, {}}; }
+
 constexpr std::array kModes{
-    std::pair{QStringView(u"日⇔英"), Mode{English, ChooseFromText, {}, {}}},
-    std::pair{QStringView(u"日→英"), Mode{English, JapaneseToEnglish, {}, {}}},
-    std::pair{QStringView(u"英→日"), Mode{English, EnglishToJapanese, {}, {}}},
+    std::pair{QStringView(u"日⇔英"), english(ChooseFromText)},
+    std::pair{QStringView(u"日→英"), english(JapaneseToEnglish)},
+    std::pair{QStringView(u"英→日"), english(EnglishToJapanese)},
     std::pair{QStringView(u"日⇔仏"), page(kPrefixJAFR, kPrefixFRJA)},
     std::pair{QStringView(u"日→仏"), page(kPrefixJAFR, kPrefixJAFR)},
     std::pair{QStringView(u"仏→日"), page(kPrefixFRJA, kPrefixFRJA)},
@@ -29,10 +33,10 @@ constexpr std::array kModes{
     std::pair{QStringView(u"日⇔中"), page(kPrefixJACH, kPrefixCHJA)},
     std::pair{QStringView(u"日→中"), page(kPrefixJACH, kPrefixJACH)},
     std::pair{QStringView(u"中→日"), page(kPrefixCHJA, kPrefixCHJA)},
-    std::pair{kDictionaryKey, Mode{Dictionary}},
-    std::pair{QStringView(u"読み仮名"), Mode{Reading}},
-    std::pair{QStringView(u"言語識別"), Mode{LanguageIdentification}},
-    std::pair{kEncyclopediaKey, Mode{Encyclopedia}},
+    std::pair{kDictionaryKey, other(Dictionary)},
+    std::pair{QStringView(u"読み仮名"), other(Reading)},
+    std::pair{QStringView(u"言語識別"), other(LanguageIdentification)},
+    std::pair{kEncyclopediaKey, other(Encyclopedia)},
 };
 
 }  // namespace

@@ -86,7 +86,7 @@ TEST_F(DispatcherTest, WithoutRequestComponentEveryModeOnlyWarns) {
     host.httpAvailable = false;
     host.input = QStringLiteral("猫");
     host.output = QStringLiteral("kept");
-    for (const QString key : {QStringLiteral("英→日"), QStringLiteral("読み仮名"),
+    for (const QString& key : {QStringLiteral("英→日"), QStringLiteral("読み仮名"),
                               QStringLiteral("Wikipedia"), QStringLiteral("国語辞書")}) {
         SCOPED_TRACE(key.toStdString());
         host.warnings.clear();
@@ -303,7 +303,7 @@ TEST_F(LongTextTest, ResultArrivesWithTheNextDocumentAndTheBrowserGoesBack) {
 TEST_F(LongTextTest, BlankDocumentsChangeNothing) {
     translate(engine, QStringLiteral("英→日"));
     host.wbEBrowser.innerTextOfId.insert(QStringLiteral("after"), QStringLiteral("訳文"));
-    for (const QString url : {QStringLiteral("about:blank"), QStringLiteral("javascript:\"\"")}) {
+    for (const QString& url : {QStringLiteral("about:blank"), QStringLiteral("javascript:\"\"")}) {
         host.wbEBrowser.fireDocumentComplete(url);
     }
     EXPECT_TRUE(engine.blnWebTranslating());

@@ -1,0 +1,155 @@
+#include "commands/menu_tree.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace mirulex::commands {
+namespace {
+
+using enum MenuControl;
+
+// The identifier table of the menu help tips, written out independently of the tree.
+struct IdRange {
+    int firstId;
+    MenuControl control;
+    std::vector<int> indices;  // {kNoIndex} for a popup menu
+};
+
+std::vector<int> span(int first, int last) {
+    std::vector<int> indices;
+    for (int index = first; index <= last; ++index) {
+        indices.push_back(index);
+    }
+    return indices;
+}
+
+const std::vector<IdRange>& identifierTable() {
+    static const std::vector<IdRange> table{
+        {1, mnuPop, {kNoIndex}},
+        {2, mnuPopMenu, {0}},
+        {3, mnuPopEx, span(1, 8)},
+        {11, mnuPopMenu, {1}},
+        {12, mnuPopItem, span(1, 12)},
+        {24, mnuPopMenu, {2, 3, 4, 5, 7}},
+        {29, mnuTrans, span(1, 10)},
+        {39, mnuPopMenu, {8, 10, 70, 89, 90, 91, 92, 96, 97, 98, 99}},
+        {50, mnuPop2, {kNoIndex}},
+        {51, mnuPop2Item, {1, 2}},
+        {53, mnuPop3, {kNoIndex}},
+        {54, mnuPop3Item, {1, 2, 3}},
+    };
+    return table;
+}
+
+TEST(MenuTreeTest, CommandIdentifiersFollowDeclarationOrder) {
+    int expectedId = 1;
+    for (const auto& range : identifierTable()) {
+        ASSERT_EQ(range.firstId, expectedId);
+        for (const int index : range.indices) {
+            SCOPED_TRACE(expectedId);
+            EXPECT_EQ(commandIdOf(range.control, index), expectedId);
+            EXPECT_EQ(entryById(expectedId).control, range.control);
+            EXPECT_EQ(entryById(expectedId).index, index);
+            ++expectedId;
+        }
+    }
+    EXPECT_EQ(expectedId - 1, 56);
+    EXPECT_EQ(menuTree().size(), 56U);
+}
+
+TEST(MenuTreeTest, UnlistedIndicesDoNotExist) {
+    EXPECT_EQ(commandIdOf(mnuPopMenu, 6), std::nullopt);
+    EXPECT_EQ(commandIdOf(mnuPopMenu, 9), std::nullopt);
+    EXPECT_EQ(commandIdOf(mnuPopItem, 13), std::nullopt);
+    EXPECT_EQ(commandIdOf(mnuTrans, 0), std::nullopt);
+    EXPECT_EQ(commandIdOf(mnuTrans, 11), std::nullopt);
+    EXPECT_EQ(commandIdOf(mnuPopMenu), std::nullopt);
+}
+
+struct ParentCase {
+    MenuControl control;
+    int index;
+    std::optional<int> parentId;
+    bool opensSubmenu;
+};
+
+class MenuParentTest : public testing::TestWithParam<ParentCase> {};
+
+TEST_P(MenuParentTest, KnowsItsParentAndWhetherItOpensASubmenu) {
+    const int id = *commandIdOf(GetParam().control, GetParam().index);
+    EXPECT_EQ(parentIdOf(id), GetParam().parentId);
+    EXPECT_EQ(opensSubmenu(id), GetParam().opensSubmenu);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tree, MenuParentTest,
+    testing::Values(ParentCase{mnuPop, kNoIndex, std::nullopt, false},
+                    ParentCase{mnuPopMenu, 0, 1, true}, ParentCase{mnuPopEx, 1, 2, false},
+                    ParentCase{mnuPopEx, 8, 2, false}, ParentCase{mnuPopMenu, 1, 1, true},
+                    ParentCase{mnuPopItem, 12, 11, false}, ParentCase{mnuPopMenu, 2, 1, false},
+                    ParentCase{mnuPopMenu, 7, 1, true}, ParentCase{mnuTrans, 10, 28, false},
+                    ParentCase{mnuPopMenu, 8, 1, false}, ParentCase{mnuPopMenu, 99, 1, false},
+                    ParentCase{mnuPop2, kNoIndex, std::nullopt, false},
+                    ParentCase{mnuPop2Item, 2, 50, false}, ParentCase{mnuPop3Item, 3, 53, false}));
+
+TEST(MenuTreeTest, EntriesNeverShownAreTheMissingModes) {
+    std::vector<int> never;
+    for (int id = 1; id <= 56; ++id) {
+        if (entryById(id).shown == Shown::Never) {
+            never.push_back(id);
+        }
+    }
+    // 日⇔中, 言語識別 (Ex); 中→日, 日→中, 言語識別 (normal)
+    EXPECT_EQ(never, (std::vector<int>{6, 7, 18, 19, 20}));
+    EXPECT_EQ(entryById(2).shown, Shown::InExMode);
+    EXPECT_EQ(entryById(11).shown, Shown::OutsideExMode);
+    EXPECT_EQ(entryById(2).caption, entryById(11).caption);
+}
+
+TEST(MenuTreeTest, SeparatorsAreTheDashEntries) {
+    std::vector<int> separators;
+    for (int id = 1; id <= 56; ++id) {
+        if (entryById(id).isSeparator()) {
+            separators.push_back(id);
+        }
+    }
+    EXPECT_EQ(separators, (std::vector<int>{40, 42, 46, 48}));
+}
+
+struct OptionCase {
+    MenuControl control;
+    int index;
+    const char16_t* caption;
+    const char16_t* settingsKey;
+    CheckRule rule;
+};
+
+class MenuOptionTest : public testing::TestWithParam<OptionCase> {};
+
+TEST_P(MenuOptionTest, CarriesCaptionKeyAndCheckRule) {
+    const MenuEntry& entry = entryById(*commandIdOf(GetParam().control, GetParam().index));
+    EXPECT_EQ(entry.caption, QStringView(GetParam().caption));
+    EXPECT_EQ(entry.settingsKey, QStringView(GetParam().settingsKey));
+    EXPECT_EQ(entry.checkRule, GetParam().rule);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, MenuOptionTest,
+    testing::Values(
+        OptionCase{mnuPopMenu, 2, u"起動時に文字取得(&G)", u"Boot", CheckRule::Invert},
+        OptionCase{mnuPopMenu, 3, u"Webページ選択文字取得(&W)", u"Web", CheckRule::Invert},
+        OptionCase{mnuPopMenu, 4, u"ウィンドウ外クリックで終了(&C)", u"Activate",
+                   CheckRule::Invert},
+        OptionCase{mnuPopMenu, 5, u"マウス位置で起動(&M)", u"MousePos", CheckRule::Invert},
+        OptionCase{mnuPopMenu, 70, u"Exモード(&E)", u"Ex", CheckRule::Invert},
+        OptionCase{mnuPopMenu, 8, u"文字サイズ(&S)", u"FontSize", CheckRule::None},
+        OptionCase{mnuPopEx, 6, u"国語辞書", u"Trans2", CheckRule::ToggleExclusive},
+        OptionCase{mnuPopItem, 2, u"日→英", u"Trans", CheckRule::ToggleExclusive},
+        OptionCase{mnuTrans, 5, u"50%", u"Tp", CheckRule::ChooseExclusive},
+        OptionCase{mnuPopMenu, 99, u"終了(&X)", u"", CheckRule::None},
+        OptionCase{mnuPop2Item, 1, u"→日", u"", CheckRule::None},
+        OptionCase{mnuPop3Item, 3, u"クリア", u"", CheckRule::None}));
+
+}  // namespace
+}  // namespace mirulex::commands
