@@ -11,6 +11,8 @@ inline constexpr int kVersionMinor = 7;
 inline constexpr int kVersionRevision = 4;
 
 // The caption while a lookup runs.
-[[nodiscard]] inline QString busyCaption() { return kAppTitle + QStringLiteral(" 翻訳中"); }
+[[nodiscard]] inline QString busyCaption() {
+    return kAppTitle + QStringLiteral(" 翻訳中");
+}
 
 }  // namespace mirulex

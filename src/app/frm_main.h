@@ -1,22 +1,28 @@
 #pragma once
 
+#include <QLabel>
+#include <QPushButton>
+#include <QWidget>
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "app/launch_capture.h"
 #include "app/settings_keys.h"
 #include "app/splitter_bar.h"
 #include "app/tab_strip.h"
+#include "commands/menu_tree.h"
+#include "host/system_clipboard.h"
 #include "lookup/lookup_engine.h"
 #include "lookup/lookup_host.h"
 #include "panes/layout.h"
 
-#include <QLabel>
-#include <QPushButton>
-#include <QWidget>
-
-#include <array>
-#include <functional>
-#include <memory>
-
 namespace mirulex {
 
+namespace commands {
+class PopupMenus;
+}
 namespace host {
 class WebEngineBrowser;
 }
@@ -27,10 +33,11 @@ class WebText;
 // The program's only window: input pane, splitter, tab strip, result area, and the lookups.
 class frmMain : public QWidget, private lookup::LookupHost {
     Q_OBJECT
-public:
+  public:
     using RequestFactory = std::function<std::unique_ptr<HttpRequest>()>;
 
-    explicit frmMain(QString iniFile, QWidget* parent = nullptr);
+    // launchCapture holds the saved texts of the start-up capture, which the load completes.
+    explicit frmMain(QString iniFile, LaunchCapture launchCapture = {}, QWidget* parent = nullptr);
     ~frmMain() override;
     frmMain(const frmMain&) = delete;
     frmMain& operator=(const frmMain&) = delete;
@@ -49,6 +56,8 @@ public:
     [[nodiscard]] bool blnBusy() const { return blnBusy_; }
     [[nodiscard]] bool blnWebTranslating() const { return engine_->blnWebTranslating(); }
     [[nodiscard]] const panes::WindowPlacements& placements() const { return placements_; }
+    [[nodiscard]] commands::PopupMenus& menus() const { return *menus_; }
+    [[nodiscard]] QLabel& Image1(int index) const { return *Image1_.at(index); }
 
     // Replaces fGetXMLHTTP's component, so a run can be made without one.
     void setRequestFactory(RequestFactory factory) { requestFactory_ = std::move(factory); }
@@ -56,12 +65,13 @@ public:
     // Rebuilds the tab strip with the two-way (Ex) or the one-way list.
     void rebuildTabs(bool exMode);
 
-protected:
+  protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
-private:
+  private:
     // LookupHost
     bool selectTab(int position) override;
     [[nodiscard]] QString selectedTabKey() const override;
@@ -84,24 +94,47 @@ private:
     void sleep(std::chrono::milliseconds duration) override;
 
     void createChildren();
+    void layoutPass();
+    void clearPanes();
+
+    // frm_main_lifecycle.cpp
     void load();
     void prepareBrowsers();
     void onFirstActivation();
-    void layoutPass();
+    bool runAutoTranslation(commands::MenuControl list, const settings::IntKey& key,
+                            bool runsInExMode);
+    void onDeactivated();
+    void saveSettings();
+    [[nodiscard]] int readSetting(const settings::IntKey& key) const;
+    void writeSetting(const settings::IntKey& key, const std::optional<QString>& value) const;
+    [[nodiscard]] bool exMode() const;
+
+    // frm_main_commands.cpp
+    void onMenuChosen(commands::MenuControl control, int index);
+    void onOptionsCommand(int index);
+    void changeFontSize();
+    void showAbout();
+    void openBesideProgram(const QString& path);
+    void onCopyMenuCommand(int index);
     void onKeyDown(int keyCode);
     void onKeyUp(int keyCode);
     void onPaneKeyUp(int index, int keyCode, int shift);
     void onTabStripMouseDown(int button, float xTwips, float yTwips);
-    void clearPanes();
+    void showDirectionMenu(float xTwips, float yTwips);
 
     const QString iniFile_;
+    const LaunchCapture launchCapture_;
+    host::SystemClipboard clipboard_;
     settings::ServiceAddresses services_;
     RequestFactory requestFactory_;
     bool blnBusy_ = false;
     bool busyPointer_ = false;
     bool activated_ = false;
-    bool exMode_ = false;
+    // WndProc sees the window's messages from the end of the load to the start of the close.
+    bool wndProcInstalled_ = false;
+    bool closed_ = false;
 
+    commands::PopupMenus* menus_ = nullptr;
     std::array<QLabel*, 2> Image1_{};
     QPushButton* cmd_ = nullptr;
     std::array<panes::WebText*, 2> WebText1_{};

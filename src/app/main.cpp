@@ -1,16 +1,37 @@
-#include "app/frm_main.h"
-#include "app/ini_path.h"
-#include "host/process_setup.h"
-
 #include <QApplication>
 
-// Main: locate the settings file and show the window; the program runs while the window exists.
+#include "app/frm_main.h"
+#include "app/ini_path.h"
+#include "app/launch_capture.h"
+#include "app/single_instance.h"
+#include "host/desktop_factory.h"
+#include "host/process_setup.h"
+#include "host/system_clipboard.h"
+#include "host/termination_signals.h"
+
+// Main: locate the settings file, capture the text the user was working on, and show the window;
+// the program runs while the window exists.
 int main(int argc, char** argv) {
     mirulex::host::prepareProcess();
     const QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("mirulex"));
+    // A second instance ends at once, before it touches the clipboard of the first.
+    const mirulex::SingleInstance instance;
+    if (!instance.acquired()) {
+        return 0;
+    }
     const QString strIniFile = mirulex::settingsFilePath(QCoreApplication::applicationDirPath());
-    mirulex::frmMain window(strIniFile);
+    mirulex::LaunchCapture capture;
+    {
+        const auto desktop = mirulex::host::makeDesktop();
+        mirulex::host::SystemClipboard clipboard;
+        capture = mirulex::runLaunchCapture(*desktop, clipboard, strIniFile);
+    }
+    if (!capture.showWindow) {
+        return 0;
+    }
+    mirulex::frmMain window(strIniFile, capture);
+    mirulex::host::onTerminationSignals(window, [&window] { window.close(); });
     window.show();
     return QApplication::exec();
 }

@@ -8,7 +8,7 @@ namespace mirulex {
 // Held for the life of the first instance; a second instance finds it taken. A lock left behind
 // by a crashed instance is recognised as stale and taken over.
 class SingleInstance {
-public:
+  public:
     explicit SingleInstance(const QString& lockPath = defaultLockPath());
 
     // False when another running instance holds the lock.
@@ -16,7 +16,7 @@ public:
 
     [[nodiscard]] static QString defaultLockPath();
 
-private:
+  private:
     QLockFile lock_;
     bool acquired_;
 };

@@ -1,8 +1,8 @@
 #include "app/splitter_bar.h"
 
-#include "app/tab_strip.h"
-
 #include <QMouseEvent>
+
+#include "app/tab_strip.h"
 
 namespace mirulex {
 
@@ -19,8 +19,8 @@ void SplitterBar::setPosition(float position) {
 }
 
 void SplitterBar::mousePressEvent(QMouseEvent* event) {
-    const int button = event->button() == Qt::LeftButton    ? 1
-                       : event->button() == Qt::RightButton ? 2
+    const int button = event->button() == Qt::LeftButton     ? 1
+                       : event->button() == Qt::RightButton  ? 2
                        : event->button() == Qt::MiddleButton ? 4
                                                              : 0;
     apply(drag_.mouseDown(button));
@@ -33,7 +33,9 @@ void SplitterBar::mouseMoveEvent(QMouseEvent* event) {
                           static_cast<float>(parentWidget()->height())));
 }
 
-void SplitterBar::mouseReleaseEvent(QMouseEvent* /*event*/) { apply(drag_.mouseUp()); }
+void SplitterBar::mouseReleaseEvent(QMouseEvent* /*event*/) {
+    apply(drag_.mouseUp());
+}
 
 void SplitterBar::apply(const panes::SplitterReaction& reaction) {
     if (reaction.repaintBar) {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "panes/splitter_drag.h"
-
 #include <QWidget>
+
+#include "panes/splitter_drag.h"
 
 namespace mirulex {
 
@@ -10,7 +10,7 @@ namespace mirulex {
 // asks for the layout pass when the drag ends.
 class SplitterBar : public QWidget {
     Q_OBJECT
-public:
+  public:
     static constexpr int kHeight = 5;
 
     explicit SplitterBar(QWidget* parent = nullptr);
@@ -19,15 +19,15 @@ public:
     [[nodiscard]] float position() const { return drag_.position(); }
     void setPosition(float position);
 
-signals:
+  signals:
     void layoutRequested();
 
-protected:
+  protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
-private:
+  private:
     void apply(const panes::SplitterReaction& reaction);
 
     panes::SplitterDrag drag_{49};

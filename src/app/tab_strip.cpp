@@ -1,9 +1,9 @@
 #include "app/tab_strip.h"
 
-#include "panes/units.h"
-
 #include <QMouseEvent>
 #include <QScreen>
+
+#include "panes/units.h"
 
 namespace mirulex {
 
@@ -45,15 +45,16 @@ TabStrip::TabStrip(QWidget* parent) : QTabBar(parent) {
     // Eleven tabs share a window some 480 pixels wide: small captions and tight padding let
     // them fit, and scroll buttons reach them when the window is narrower.
     setUsesScrollButtons(true);
-    setStyleSheet(QStringLiteral(
-        "QTabBar { font-size: 11px; }"
-        "QTabBar::tab { padding: 0px 3px; height: 17px; margin-right: -1px;"
-        " border: 1px solid palette(mid); border-bottom: none;"
-        " border-top-left-radius: 3px; border-top-right-radius: 3px;"
-        " background: palette(button); }"
-        "QTabBar::tab:selected { background: palette(base); }"));
+    setStyleSheet(
+        QStringLiteral("QTabBar { font-size: 11px; }"
+                       "QTabBar::tab { padding: 0px 3px; height: 17px; margin-right: -1px;"
+                       " border: 1px solid palette(mid); border-bottom: none;"
+                       " border-top-left-radius: 3px; border-top-right-radius: 3px;"
+                       " background: palette(button); }"
+                       "QTabBar::tab:selected { background: palette(base); }"));
     setElideMode(Qt::ElideNone);
     setFocusPolicy(Qt::NoFocus);
+    setFixedHeight(kHeight);
 }
 
 void TabStrip::removeAllTabs() {
@@ -75,9 +76,13 @@ bool TabStrip::selectTab(int position) {
     return true;
 }
 
-QString TabStrip::selectedKey() const { return tabData(currentIndex()).toString(); }
+QString TabStrip::selectedKey() const {
+    return tabData(currentIndex()).toString();
+}
 
-QString TabStrip::captionAt(int position) const { return tabText(position); }
+QString TabStrip::captionAt(int position) const {
+    return tabText(position);
+}
 
 QStringList TabStrip::keys() const {
     QStringList result;
@@ -96,9 +101,15 @@ void TabStrip::mousePressEvent(QMouseEvent* event) {
 }
 
 // Selection follows lookups only, so the bar's own press, wheel and arrow-key handling stay off.
-void TabStrip::mouseReleaseEvent(QMouseEvent* event) { event->accept(); }
-void TabStrip::wheelEvent(QWheelEvent* event) { event->ignore(); }
-void TabStrip::keyPressEvent(QKeyEvent* event) { event->ignore(); }
+void TabStrip::mouseReleaseEvent(QMouseEvent* event) {
+    event->accept();
+}
+void TabStrip::wheelEvent(QWheelEvent* event) {
+    event->ignore();
+}
+void TabStrip::keyPressEvent(QKeyEvent* event) {
+    event->ignore();
+}
 
 int fTabHitTest(const TabStrip& tabStrip, float xTwips, float yTwips) {
     const int x = static_cast<int>(roundHalfEven(xTwips / twipsPerPixelX(tabStrip)));
@@ -106,7 +117,11 @@ int fTabHitTest(const TabStrip& tabStrip, float xTwips, float yTwips) {
     return tabStrip.tabAt(QPoint(x, y));
 }
 
-double twipsPerPixelX(const QWidget& widget) { return twipsPerPixel(dotsPerInch(widget, true)); }
-double twipsPerPixelY(const QWidget& widget) { return twipsPerPixel(dotsPerInch(widget, false)); }
+double twipsPerPixelX(const QWidget& widget) {
+    return twipsPerPixel(dotsPerInch(widget, true));
+}
+double twipsPerPixelY(const QWidget& widget) {
+    return twipsPerPixel(dotsPerInch(widget, false));
+}
 
 }  // namespace mirulex

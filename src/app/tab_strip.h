@@ -10,7 +10,10 @@ namespace mirulex {
 // the lookup decides what to select.
 class TabStrip : public QTabBar {
     Q_OBJECT
-public:
+  public:
+    // The strip's designed height in pixels.
+    static constexpr int kHeight = 19;
+
     explicit TabStrip(QWidget* parent = nullptr);
 
     void removeAllTabs();
@@ -21,10 +24,10 @@ public:
     [[nodiscard]] QString captionAt(int position) const;
     [[nodiscard]] QStringList keys() const;
 
-signals:
+  signals:
     void MouseDown(int button, int shift, float xTwips, float yTwips);
 
-protected:
+  protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;

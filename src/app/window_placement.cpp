@@ -1,10 +1,10 @@
 #include "app/window_placement.h"
 
+#include <algorithm>
+
 #include "app/mod_ini.h"
 #include "app/settings_keys.h"
 #include "panes/units.h"
-
-#include <algorithm>
 
 namespace mirulex {
 
@@ -24,8 +24,8 @@ void writeMeasure(const IntKey& key, float value, const QString& iniFile) {
 
 void sSaveWindowState(const PlacedWindow& window, bool openAtMouse, const QString& iniFile) {
     const WindowState state = window.windowState();
-    writeProfileString(kDictionarySection, kWinState.name,
-                       QString::number(static_cast<int>(state)), iniFile);
+    writeProfileString(kDictionarySection, kWinState.name, QString::number(static_cast<int>(state)),
+                       iniFile);
     if (state != WindowState::Normal) {
         return;
     }
@@ -52,10 +52,9 @@ void sLoadWindowState(PlacedWindow& window, bool openAtMouse, const QString& ini
         sMoveToMouse(window);
         return;
     }
-    window.moveTwips(static_cast<float>(readKey(kX, iniFile)),
-                     static_cast<float>(readKey(kY, iniFile)),
-                     static_cast<float>(readKey(kW, iniFile)),
-                     static_cast<float>(readKey(kH, iniFile)));
+    window.moveTwips(
+        static_cast<float>(readKey(kX, iniFile)), static_cast<float>(readKey(kY, iniFile)),
+        static_cast<float>(readKey(kW, iniFile)), static_cast<float>(readKey(kH, iniFile)));
 }
 
 void sMoveToMouse(PlacedWindow& window) {

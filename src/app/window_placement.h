@@ -10,7 +10,7 @@ enum class WindowState { Normal = 0, Minimized = 1, Maximized = 2 };
 // The main window as the placement procedures see it: state, edges and size in twips, the
 // screen, the mouse cursor, and the move that also makes the window topmost.
 class PlacedWindow {
-public:
+  public:
     PlacedWindow() = default;
     virtual ~PlacedWindow() = default;
     PlacedWindow(const PlacedWindow&) = delete;

@@ -3,7 +3,6 @@
 #include <QObject>
 #include <QRect>
 #include <QString>
-
 #include <optional>
 
 namespace mirulex::host {
@@ -14,7 +13,7 @@ namespace mirulex::host {
 // the failed step and go on.
 class Browser : public QObject {
     Q_OBJECT
-public:
+  public:
     using QObject::QObject;
 
     virtual void Navigate2(const QString& url) = 0;
@@ -47,7 +46,7 @@ public:
     // document.getElementById(id).click()
     virtual bool clickById(const QString& id) = 0;
 
-signals:
+  signals:
     // A document finished loading (or failed to); url is its address.
     void DocumentComplete(const QString& url);
     // Before every navigation the browser starts or is asked for; a handler that sets *cancel

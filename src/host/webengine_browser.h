@@ -36,6 +36,9 @@ class WebEngineBrowser : public Browser {
     WebEngineBrowser& operator=(WebEngineBrowser&&) = delete;
 
     [[nodiscard]] QWidget* widget() const { return container_; }
+    // Starts the engine now. The first engine of a window must start before the window is
+    // shown: starting it later makes the window lose the keyboard focus on X11.
+    void startEngine() { ensureEngine(); }
 
     void Navigate2(const QString& url) override;
     [[nodiscard]] QString LocationURL() const override;

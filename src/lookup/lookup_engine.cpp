@@ -11,7 +11,6 @@ namespace mirulex::lookup {
 
 namespace {
 
-
 // Everything before the first CR LF; a lone CR or LF does not end a line.
 QString firstLine(const QString& text) {
     const qsizetype end = text.indexOf(QStringLiteral("\r\n"));
@@ -76,10 +75,10 @@ void LookupEngine::runRoute(const QString& key, HttpRequest& request, const QStr
             translation_.sTranslateEnglish(request, text, mode->direction);
             break;
         case RouteKind::Page:
-            translation_.sTranslatePage(request,
-                                        fIsJapanese(host_.inputText()) ? mode->prefixFromJapanese
-                                                                       : mode->prefixToJapanese,
-                                        text);
+            translation_.sTranslatePage(
+                request,
+                fIsJapanese(host_.inputText()) ? mode->prefixFromJapanese : mode->prefixToJapanese,
+                text);
             break;
         case RouteKind::Dictionary:
             dictionary_.run(request, text);

@@ -1,26 +1,26 @@
 #pragma once
 
+#include <QString>
+#include <chrono>
+#include <memory>
+
 #include "app/settings_keys.h"
 #include "host/browser.h"
 #include "lookup/http_request.h"
 #include "lookup/reading_provider.h"
 
-#include <QString>
-
-#include <chrono>
-#include <memory>
-
 namespace mirulex::lookup {
 
 // Shown when no HTTP request object can be had.
-inline const QString kNoRequestMessage = QStringLiteral("XMLHTTPオブジェクトの生成に失敗しました。");
+inline const QString kNoRequestMessage =
+    QStringLiteral("XMLHTTPオブジェクトの生成に失敗しました。");
 
 // The three surfaces that share the result rectangle; each lookup shows exactly one.
 enum class ResultSurface { OutputPane, Dictionary, Encyclopedia };
 
 // What the lookup engine needs of the main window. The window implements it; tests can too.
 class LookupHost {
-public:
+  public:
     LookupHost() = default;
     virtual ~LookupHost() = default;
     LookupHost(const LookupHost&) = delete;

@@ -1,9 +1,9 @@
 #include "lookup/mode_table.h"
 
-#include "lookup/translation_route.h"
-
 #include <array>
 #include <utility>
+
+#include "lookup/translation_route.h"
 
 namespace mirulex::lookup {
 
@@ -16,9 +16,13 @@ constexpr Mode page(QStringView fromJapanese, QStringView toJapanese) {
     return {Page, ChooseFromText, fromJapanese, toJapanese};
 }
 
-constexpr Mode english(EnglishDirection direction) { return {English, direction, {}, {}}; }
+constexpr Mode english(EnglishDirection direction) {
+    return {English, direction, {}, {}};
+}
 
-constexpr Mode other(RouteKind route) { return {route, ChooseFromText, {}, {}}; }
+constexpr Mode other(RouteKind route) {
+    return {route, ChooseFromText, {}, {}};
+}
 
 constexpr std::array kModes{
     std::pair{QStringView(u"日⇔英"), english(ChooseFromText)},

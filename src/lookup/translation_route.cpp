@@ -1,10 +1,10 @@
 #include "lookup/translation_route.h"
 
+#include <QElapsedTimer>
+
 #include "app/app_identity.h"
 #include "lookup/ansi_code_page.h"
 #include "lookup/url_encode.h"
-
-#include <QElapsedTimer>
 
 namespace mirulex::lookup {
 
@@ -36,7 +36,9 @@ std::optional<QString> scrapeResult(const QString& page) {
 
 }  // namespace
 
-QString englishPageAddress(const QString& base) { return base + QStringLiteral("/world/english/"); }
+QString englishPageAddress(const QString& base) {
+    return base + QStringLiteral("/world/english/");
+}
 
 WebTranslationRoute::WebTranslationRoute(LookupHost& host, QObject* parent)
     : QObject(parent), host_(host) {

@@ -1,13 +1,12 @@
 #pragma once
 
-#include "lookup/lookup_host.h"
-#include "lookup/mode_table.h"
-
 #include <QObject>
 #include <QString>
 #include <QStringView>
-
 #include <chrono>
+
+#include "lookup/lookup_host.h"
+#include "lookup/mode_table.h"
 
 namespace mirulex::lookup {
 
@@ -32,7 +31,7 @@ inline constexpr std::chrono::milliseconds kTranslationPageWait{15000};
 // Machine translation by the translation pages, and the event handlers of wbE.
 class WebTranslationRoute : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit WebTranslationRoute(LookupHost& host, QObject* parent = nullptr);
 
     void sTranslatePage(HttpRequest& request, QStringView prefix, const QString& text);
@@ -41,7 +40,7 @@ public:
     // True from the submission of a long text until wbE's next completed document is handled.
     [[nodiscard]] bool blnWebTranslating() const { return blnWebTranslating_; }
 
-private:
+  private:
     void translateInBrowser(const QString& text, EnglishDirection direction);
     [[nodiscard]] bool waitWhileBusy();
     void onDocumentComplete(const QString& url);

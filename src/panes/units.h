@@ -17,6 +17,8 @@ namespace mirulex {
 inline constexpr double kTwipsPerInch = 1440.0;
 
 // 15 at 96 dots per inch.
-[[nodiscard]] inline double twipsPerPixel(double dotsPerInch) { return kTwipsPerInch / dotsPerInch; }
+[[nodiscard]] inline double twipsPerPixel(double dotsPerInch) {
+    return kTwipsPerInch / dotsPerInch;
+}
 
 }  // namespace mirulex

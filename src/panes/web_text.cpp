@@ -49,7 +49,9 @@ WebText::WebText(QWidget* parent) : QWidget(parent), editor_(new FieldEditor(thi
     editor_->installEventFilter(this);
     connect(editor_, &QPlainTextEdit::textChanged, this, [this] {
         if (TextField* const field = page_.field()) {
-            field->value = editor_->toPlainText();
+            // A text field's value ends its lines with CR LF, whatever the widget keeps.
+            field->value =
+                editor_->toPlainText().replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
         }
     });
     // Like a browser's first navigation, the blank page completes once the event loop runs, so a
@@ -154,7 +156,8 @@ void WebText::showDocument() {
     {
         // The new field's value comes from the document; it is not an edit to copy back.
         const QSignalBlocker quiet(editor_);
-        editor_->setPlainText(field->value);
+        editor_->setPlainText(
+            QString(field->value).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     }
     editor_->show();
 }

@@ -12,7 +12,7 @@ for _ in $(seq 100); do
 done
 export DISPLAY=":$(head -n1 "$displayfile")"
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
-exec dbus-run-session -- bash -c '
+dbus-run-session -- bash -c '
     openbox >/dev/null 2>&1 &
     for _ in $(seq 100); do
         xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break

@@ -1,12 +1,12 @@
 #include "lookup/lookup_engine.h"
 
-#include "support/fake_lookup_host.h"
-#include "support/local_service.h"
-
 #include <gtest/gtest.h>
 
 #include <QTcpServer>
 #include <QThread>
+
+#include "support/fake_lookup_host.h"
+#include "support/local_service.h"
 
 namespace mirulex::lookup {
 namespace {
@@ -37,7 +37,7 @@ void translate(LookupEngine& engine, const QString& key) {
 
 // The dispatcher's own rules; no lookup here reaches a service.
 class DispatcherTest : public testing::Test {
-protected:
+  protected:
     DispatcherTest() { pointAt(host, closedPortBase()); }
 
     FakeLookupHost host;
@@ -87,7 +87,7 @@ TEST_F(DispatcherTest, WithoutRequestComponentEveryModeOnlyWarns) {
     host.input = QStringLiteral("猫");
     host.output = QStringLiteral("kept");
     for (const QString& key : {QStringLiteral("英→日"), QStringLiteral("読み仮名"),
-                              QStringLiteral("Wikipedia"), QStringLiteral("国語辞書")}) {
+                               QStringLiteral("Wikipedia"), QStringLiteral("国語辞書")}) {
         SCOPED_TRACE(key.toStdString());
         host.warnings.clear();
         translate(engine, key);
@@ -155,7 +155,7 @@ TEST_F(DispatcherTest, UnreachableServiceEndsSilentlyInTheIdleState) {
 // Translations by GET against the local service. Words outside its vocabulary come back as
 // "[PAIR] text", which shows the pair a mode chose.
 class TranslationTest : public testing::Test {
-protected:
+  protected:
     TranslationTest() { pointAt(host, service.baseUrl()); }
 
     LocalService service;
@@ -224,7 +224,8 @@ TEST_F(TranslationTest, LongTextThresholdChoosesTheMethod) {
         {QStringLiteral("日→英"), QString(500, QChar(0x732B)), false, {}},
         {QStringLiteral("日→英"), QString(501, QChar(0x732B)), true, QStringLiteral("jp-to-en")},
         {QStringLiteral("英→日"), QString(1000, QLatin1Char('a')), false, {}},
-        {QStringLiteral("英→日"), QString(1001, QLatin1Char('a')), true, QStringLiteral("en-to-jp")},
+        {QStringLiteral("英→日"), QString(1001, QLatin1Char('a')), true,
+         QStringLiteral("en-to-jp")},
         {QStringLiteral("日→仏"), QString(501, QChar(0x732B)), false, {}},
     };
     host.wbEBrowser.innerTextByName.insert(QStringLiteral("before"), QString());
@@ -262,7 +263,7 @@ TEST_F(TranslationTest, PageWithoutMarkerLeavesTheOutputEmpty) {
 
 // The browser method in wbE, driven through a browser kept in memory.
 class LongTextTest : public testing::Test {
-protected:
+  protected:
     LongTextTest() {
         host.addresses.translation = QStringLiteral("http://translate.test");
         host.wbEBrowser.location = englishPage;

@@ -1,0 +1,245 @@
+// What the menus, the keys and the presses on the tab strip and the drag handle do.
+#include <QApplication>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QKeyEvent>
+#include <QMessageBox>
+
+#include "app/app_identity.h"
+#include "app/frm_main.h"
+#include "app/mod_clipboard.h"
+#include "app/mod_ini.h"
+#include "commands/app_folder_files.h"
+#include "commands/mode_tabs.h"
+#include "commands/option_dialogs.h"
+#include "commands/popup_menus.h"
+#include "commands/transparency.h"
+#include "host/shell_open.h"
+#include "host/window_opacity.h"
+#include "panes/key_codes.h"
+#include "panes/web_text.h"
+
+namespace mirulex {
+
+namespace {
+
+using commands::MenuControl;
+
+constexpr int kKeyEscape = 27;
+constexpr int kKeyEnter = 13;
+constexpr int kKeyF1 = 112;
+constexpr int kKeyF12 = 123;
+constexpr int kShiftCtrl = 2;
+constexpr int kLeftButton = 1;
+constexpr int kRightButton = 2;
+constexpr int kMiddleButton = 4;
+
+bool belongsTo(const QObject* object, const QWidget* window) {
+    const auto* widget = qobject_cast<const QWidget*>(object);
+    return widget != nullptr && widget->window() == window;
+}
+
+bool isCtrlEnter(const QKeyEvent& key) {
+    return (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter) &&
+           panes::shiftState(key.modifiers()) == kShiftCtrl;
+}
+
+}  // namespace
+
+void frmMain::onMenuChosen(MenuControl control, int index) {
+    switch (control) {
+        case MenuControl::mnuPopMenu:
+            onOptionsCommand(index);
+            break;
+        case MenuControl::mnuTrans:
+            host::sSetTransparency(*this,
+                                   commands::layeredAlpha(index).value_or(commands::kOpaqueAlpha));
+            break;
+        case MenuControl::mnuPop2Item: {
+            QString key = menus_->action(control, index)->text();
+            sTranslate(-1, key);
+            break;
+        }
+        case MenuControl::mnuPop3Item:
+            onCopyMenuCommand(index);
+            break;
+        default:
+            // The auto-translation lists only carry their check marks until the next start.
+            break;
+    }
+}
+
+// The check marks of the toggles are already flipped by the menus; what remains is each
+// entry's own effect.
+void frmMain::onOptionsCommand(int index) {
+    const QString folder = QCoreApplication::applicationDirPath();
+    switch (index) {
+        case 8:
+            changeFontSize();
+            break;
+        case 70:
+            rebuildTabs(exMode());
+            break;
+        case 90:
+            openBesideProgram(commands::readMePath(folder));
+            break;
+        case 91: {
+            QString directory = host::ownFolderMarker();
+            host::fShellOpen(services_.homePage, QString(), directory);
+            break;
+        }
+        case 92:
+            showAbout();
+            break;
+        case 97:
+            openBesideProgram(commands::updaterPath(folder));
+            break;
+        case 99:
+            close();
+            break;
+        default:
+            break;
+    }
+}
+
+void frmMain::changeFontSize() {
+    blnBusy_ = true;
+    const QString answer = QInputDialog::getText(
+        this, commands::kFontSizeTitle.toString(), commands::kFontSizePrompt.toString(),
+        QLineEdit::Normal, QString::number(WebText1(0).FontSize()));
+    if (const auto size = commands::fontSizeFromInput(answer)) {
+        WebText1(0).setFontSize(static_cast<float>(*size));
+        WebText1(1).setFontSize(static_cast<float>(*size));
+        writeSetting(settings::kFontSize, measureText(WebText1(0).FontSize()));
+    }
+    blnBusy_ = false;
+}
+
+void frmMain::showAbout() {
+    blnBusy_ = true;
+    QMessageBox about(
+        QMessageBox::NoIcon, kAppTitle,
+        commands::aboutText(kAppTitle, kVersionMajor, kVersionMinor, kVersionRevision),
+        QMessageBox::Ok, this);
+    about.exec();
+    blnBusy_ = false;
+}
+
+// A file that has gone since the menu opened is not launched.
+void frmMain::openBesideProgram(const QString& path) {
+    if (QFileInfo::exists(path)) {
+        QString directory = host::ownFolderMarker();
+        host::fShellOpen(path, QString(), directory);
+    }
+}
+
+void frmMain::onCopyMenuCommand(int index) {
+    switch (index) {
+        case 1:
+            fSetClipboardText(clipboard_, WebText1(0).Text(), CF_UNICODETEXT);
+            break;
+        case 2:
+            fSetClipboardText(clipboard_, WebText1(1).Text(), CF_UNICODETEXT);
+            break;
+        case 3:
+            clearPanes();
+            break;
+        default:
+            break;
+    }
+}
+
+// Key preview: the window sees every key of its children before they do.
+bool frmMain::eventFilter(QObject* watched, QEvent* event) {
+    const bool isMouseButton =
+        event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease;
+    if (watched == Image1_[1] && isMouseButton &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
+        if (event->type() == QEvent::MouseButtonRelease) {
+            menus_->popupAtCursor(MenuControl::mnuPop3);
+        }
+        return true;
+    }
+    const bool isKey = event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease;
+    if (!isKey || !belongsTo(watched, this)) {
+        return QWidget::eventFilter(watched, event);
+    }
+    const auto& key = *static_cast<QKeyEvent*>(event);
+    // A key reaches the filter once per widget it travels through; act on its first stop.
+    QWidget* const firstStop = QApplication::focusWidget();
+    if (watched != (firstStop != nullptr ? firstStop : this)) {
+        return QWidget::eventFilter(watched, event);
+    }
+    const int keyCode = panes::virtualKeyCode(static_cast<Qt::Key>(key.key()), key.modifiers());
+    if (event->type() == QEvent::KeyPress) {
+        onKeyDown(keyCode);
+        // Ctrl+Enter starts a lookup; it must not also break the line it looks up.
+        return isCtrlEnter(key);
+    }
+    if (!key.isAutoRepeat()) {
+        onKeyUp(keyCode);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void frmMain::onKeyDown(int keyCode) {
+    if (keyCode == kKeyEscape) {
+        close();
+    }
+}
+
+void frmMain::onKeyUp(int keyCode) {
+    if (keyCode < kKeyF1 || keyCode > kKeyF12) {
+        return;
+    }
+    QString key;
+    sTranslate(keyCode - kKeyF1, key);
+    WebText1(0).Update();
+    WebText1(1).Update();
+}
+
+void frmMain::onPaneKeyUp(int index, int keyCode, int shift) {
+    if (index == 0 && keyCode == kKeyEnter && shift == kShiftCtrl) {
+        setCursor(Qt::WaitCursor);
+        QString key;
+        sTranslate(TabStrip1_->currentIndex(), key);
+    }
+    unsetCursor();
+}
+
+void frmMain::onTabStripMouseDown(int button, float xTwips, float yTwips) {
+    switch (button) {
+        case kLeftButton: {
+            setCursor(Qt::WaitCursor);
+            QString key;
+            sTranslate(fTabHitTest(*TabStrip1_, xTwips, yTwips), key);
+            unsetCursor();
+            break;
+        }
+        case kRightButton:
+            menus_->popupAtCursor(MenuControl::mnuPop);
+            break;
+        case kMiddleButton:
+            showDirectionMenu(xTwips, yTwips);
+            break;
+        default:
+            break;
+    }
+}
+
+// In Ex mode a middle press on a two-way tab offers its two one-way lookups.
+void frmMain::showDirectionMenu(float xTwips, float yTwips) {
+    const int tab = fTabHitTest(*TabStrip1_, xTwips, yTwips);
+    if (!exMode() || tab < 0) {
+        return;
+    }
+    const auto captions = commands::directionCaptions(TabStrip1_->captionAt(tab));
+    if (!captions) {
+        return;
+    }
+    TabStrip1_->selectTab(tab);
+    menus_->setDirectionCaptions(*captions);
+    menus_->popupAtCursor(MenuControl::mnuPop2);
+}
+
+}  // namespace mirulex

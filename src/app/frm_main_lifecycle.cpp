@@ -1,0 +1,175 @@
+// The main window's load, activation, deactivation and close.
+#include <QCloseEvent>
+
+#include "app/app_identity.h"
+#include "app/frm_main.h"
+#include "app/mod_ini.h"
+#include "app/widget_placement.h"
+#include "commands/menu_help.h"
+#include "commands/popup_menus.h"
+#include "host/webengine_browser.h"
+#include "lookup/translation_route.h"
+#include "panes/web_text.h"
+
+namespace mirulex {
+
+namespace {
+
+using namespace settings;
+using commands::MenuControl;
+
+// Designed inner size: 7095 x 1935 twips at 15 twips per pixel.
+constexpr QSize kDesignedSize(473, 129);
+// wbE stays visible but out of sight.
+constexpr QRect kOffScreen(-100000, 0, 800, 600);
+// A flag of the options menu as the settings file stores it.
+QString optionText(bool checked) {
+    return checked ? QStringLiteral("-1") : QStringLiteral("0");
+}
+
+}  // namespace
+
+int frmMain::readSetting(const IntKey& key) const {
+    return readProfileInt(kDictionarySection, key.name, key.defaultValue, iniFile_);
+}
+
+void frmMain::writeSetting(const IntKey& key, const std::optional<QString>& value) const {
+    writeProfileString(kDictionarySection, key.name, value, iniFile_);
+}
+
+bool frmMain::exMode() const {
+    return menus_->isChecked(MenuControl::mnuPopMenu, 70);
+}
+
+// The settings become the state of the menus, panes, splitter and window, in this order.
+void frmMain::load() {
+    menus_->setChecked(MenuControl::mnuPopMenu, 2, readSetting(kBoot) != 0);
+    menus_->setChecked(MenuControl::mnuPopMenu, 3, readSetting(kWeb) != 0);
+    menus_->setChecked(MenuControl::mnuPopMenu, 4, readSetting(kActivate) != 0);
+    menus_->setChecked(MenuControl::mnuPopMenu, 5, readSetting(kMousePos) != 0);
+    WebText1(0).setFontSize(static_cast<float>(readSetting(kFontSize)));
+    WebText1(1).setFontSize(WebText1(0).FontSize());
+    resize(kDesignedSize);
+    WidgetPlacement placement(*this);
+    sLoadWindowState(placement, menus_->isChecked(MenuControl::mnuPopMenu, 5), iniFile_);
+    pic_->setPosition(static_cast<float>(readSetting(kSplitbar)));
+    menus_->click(MenuControl::mnuTrans, readSetting(kTp));
+    // The Ex command flips its check mark, so it starts from the opposite of the stored state.
+    menus_->setChecked(MenuControl::mnuPopMenu, 70, readSetting(kEx) == 0);
+    menus_->click(MenuControl::mnuPopMenu, 70);
+    wndProcInstalled_ = true;
+    prepareBrowsers();
+    if (menus_->isChecked(MenuControl::mnuPopMenu, 2)) {
+        WebText1(0).setText(completeLaunchCapture(launchCapture_, clipboard_));
+    }
+}
+
+void frmMain::prepareBrowsers() {
+    wbE_->setSilent(true);
+    wbE_->setOffline(true);
+    wbE_->setBounds(kOffScreen);
+    wb_->setSilent(true);
+    wb_->setOffline(true);
+    wiki_->setSilent(true);
+    wb_->Navigate2(QStringLiteral("about:Blank"));
+    wiki_->Navigate2(QStringLiteral("about:Blank"));
+    // wbE loads its page at the first activation anyway, and a window must have its first
+    // engine before it is shown.
+    wbE_->startEngine();
+}
+
+bool frmMain::event(QEvent* event) {
+    switch (event->type()) {
+        case QEvent::WindowActivate:
+            if (!std::exchange(activated_, true)) {
+                const bool handled = QWidget::event(event);
+                onFirstActivation();
+                return handled;
+            }
+            break;
+        case QEvent::WindowDeactivate:
+            onDeactivated();
+            break;
+        default:
+            break;
+    }
+    return QWidget::event(event);
+}
+
+// The lookup chosen for start-up, then the English translation page into wbE.
+void frmMain::onFirstActivation() {
+    if (runAutoTranslation(MenuControl::mnuPopItem, kTrans, false)) {
+        runAutoTranslation(MenuControl::mnuPopEx, kTrans2, true);
+    }
+    wbE_->Navigate2(lookup::englishPageAddress(services_.translation));
+}
+
+// False when the stored item does not exist, which abandons the rest of the start-up lookup.
+bool frmMain::runAutoTranslation(MenuControl list, const IntKey& key, bool runsInExMode) {
+    const int item = readSetting(key);
+    if (item == 0) {
+        return true;
+    }
+    if (!menus_->setChecked(list, item, true)) {
+        return false;
+    }
+    if (exMode() == runsInExMode) {
+        QString caption = menus_->action(list, item)->text();
+        const int tab = static_cast<int>(TabStrip1_->keys().indexOf(caption));
+        if (tab >= 0) {
+            TabStrip1_->selectTab(tab);
+        }
+        sTranslate(-1, caption);
+    }
+    return true;
+}
+
+// Losing activation while not minimized closes the program when the option says so and
+// nothing is busy.
+void frmMain::onDeactivated() {
+    if (!wndProcInstalled_) {
+        return;
+    }
+    constexpr std::int32_t kMinimizedFlag = 0x10000;
+    const commands::WndProcState state{
+        .blnBusy = blnBusy_,
+        .autoCloseChecked = menus_->isChecked(MenuControl::mnuPopMenu, 4),
+        .homePage = services_.homePage};
+    const auto action =
+        commands::fWndProc(commands::kWmActivate, isMinimized() ? kMinimizedFlag : 0, false, state);
+    if (action.kind == commands::WndProcAction::Kind::Close) {
+        close();
+    }
+}
+
+// Every way of closing comes through here: Escape, the exit entry, auto-close, the close box,
+// and the session ending.
+void frmMain::closeEvent(QCloseEvent* event) {
+    if (!std::exchange(closed_, true)) {
+        wndProcInstalled_ = false;
+        saveSettings();
+    }
+    event->accept();
+}
+
+void frmMain::saveSettings() {
+    writeSetting(kTrans, std::nullopt);
+    if (const int item = menus_->checkedIndex(MenuControl::mnuPopItem); item > 0) {
+        writeSetting(kTrans, QString::number(item));
+    }
+    writeSetting(kTrans2, std::nullopt);
+    if (const int item = menus_->checkedIndex(MenuControl::mnuPopEx); item > 0) {
+        writeSetting(kTrans2, QString::number(item));
+    }
+    const WidgetPlacement placement(*this);
+    sSaveWindowState(placement, menus_->isChecked(MenuControl::mnuPopMenu, 5), iniFile_);
+    writeSetting(kSplitbar, measureText(pic_->position()));
+    writeSetting(kBoot, optionText(menus_->isChecked(MenuControl::mnuPopMenu, 2)));
+    writeSetting(kWeb, optionText(menus_->isChecked(MenuControl::mnuPopMenu, 3)));
+    writeSetting(kActivate, optionText(menus_->isChecked(MenuControl::mnuPopMenu, 4)));
+    writeSetting(kMousePos, optionText(menus_->isChecked(MenuControl::mnuPopMenu, 5)));
+    writeSetting(kEx, optionText(exMode()));
+    writeSetting(kTp, QString::number(menus_->checkedIndex(MenuControl::mnuTrans)));
+}
+
+}  // namespace mirulex

@@ -1,0 +1,25 @@
+#include "app/mod_clipboard.h"
+
+namespace mirulex {
+
+void sClearClipboard(host::Clipboard& clipboard) {
+    clipboard.clear();
+}
+
+QString fGetClipboardText(const host::Clipboard& clipboard) {
+    const std::optional<QString> text = clipboard.text();
+    if (!text) {
+        return {};
+    }
+    const qsizetype nul = text->indexOf(QChar(u'\0'));
+    return nul < 0 ? *text : text->left(nul);
+}
+
+bool fSetClipboardText(host::Clipboard& clipboard, const QString& text, int format) {
+    if (format != CF_UNICODETEXT) {
+        return false;
+    }
+    return clipboard.setText(text);
+}
+
+}  // namespace mirulex

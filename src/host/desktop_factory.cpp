@@ -1,0 +1,19 @@
+#include "host/desktop_factory.h"
+
+#include <QGuiApplication>
+
+#include "host/null_desktop.h"
+#include "host/x11_desktop.h"
+
+namespace mirulex::host {
+
+std::unique_ptr<Desktop> makeDesktop() {
+    if (QGuiApplication::platformName() == u"xcb") {
+        if (std::unique_ptr<X11Desktop> desktop = X11Desktop::open()) {
+            return desktop;
+        }
+    }
+    return std::make_unique<NullDesktop>();
+}
+
+}  // namespace mirulex::host

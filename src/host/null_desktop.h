@@ -1,0 +1,22 @@
+#pragma once
+
+#include "host/desktop.h"
+
+namespace mirulex::host {
+
+// A desktop that lets the program neither see nor reach other applications (Wayland, the
+// offscreen platform): keys go nowhere and the whole screen counts as one window without text.
+class NullDesktop final : public Desktop {
+  public:
+    // The one window of this desktop. Not 0, so that the launch capture still shows the main
+    // window when nothing can be copied.
+    static constexpr WindowId kScreen = 1;
+
+    void sendKey(quint8 virtualKey, bool down) override;
+    [[nodiscard]] QPoint cursorPosition() const override;
+    [[nodiscard]] WindowId windowFromPoint(QPoint screenPoint) const override;
+    [[nodiscard]] QString fGetWindowText(WindowId window) const override;
+    void processPendingEvents() override;
+};
+
+}  // namespace mirulex::host

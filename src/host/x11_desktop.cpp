@@ -1,0 +1,268 @@
+#include "host/x11_desktop.h"
+
+#include <QCoreApplication>
+#include <QRect>
+
+// Xlib last: its macros (None, Bool, Status) clash with names in Qt's headers.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+namespace mirulex::host {
+namespace {
+
+// A title is read up to this many bytes, the size of the text buffer of the window probes.
+constexpr long kMaxTextBytes = 0x7FFF;
+
+struct DisplayCloser {
+    void operator()(Display* display) const { XCloseDisplay(display); }
+};
+
+struct XFreeDeleter {
+    void operator()(void* data) const {
+        if (data != nullptr) {
+            XFree(data);
+        }
+    }
+};
+
+struct StringListDeleter {
+    void operator()(char** list) const { XFreeStringList(list); }
+};
+
+// Xlib's default handler ends the process on any protocol error. A window can vanish between
+// two requests at any time, so every request on another program's window runs inside a trap
+// that records errors instead. The program has one thread, so one flag serves.
+class ErrorTrap {
+  public:
+    explicit ErrorTrap(Display* display) : display_(display) {
+        XSync(display_, False);
+        failed_ = false;
+        previous_ = XSetErrorHandler(&ErrorTrap::record);
+    }
+    ~ErrorTrap() {
+        XSync(display_, False);
+        XSetErrorHandler(previous_);
+    }
+    ErrorTrap(const ErrorTrap&) = delete;
+    ErrorTrap& operator=(const ErrorTrap&) = delete;
+    ErrorTrap(ErrorTrap&&) = delete;
+    ErrorTrap& operator=(ErrorTrap&&) = delete;
+
+    [[nodiscard]] bool failed() const {
+        XSync(display_, False);
+        return failed_;
+    }
+
+  private:
+    static int record(Display* /*display*/, XErrorEvent* /*event*/) {
+        failed_ = true;
+        return 0;
+    }
+
+    static inline bool failed_ = false;
+    Display* display_;
+    XErrorHandler previous_ = nullptr;
+};
+
+struct Property {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    std::unique_ptr<unsigned char, XFreeDeleter> data;
+};
+
+Property readProperty(Display* display, Window window, Atom name, Atom type, long maxLongs) {
+    Property property;
+    unsigned long remaining = 0;
+    unsigned char* raw = nullptr;
+    const int status =
+        XGetWindowProperty(display, window, name, 0, maxLongs, False, type, &property.type,
+                           &property.format, &property.count, &remaining, &raw);
+    property.data.reset(raw);
+    if (status != Success) {
+        property.type = 0;
+    }
+    return property;
+}
+
+QString beforeFirstNul(const QString& text) {
+    const qsizetype nul = text.indexOf(QChar(u'\0'));
+    return nul < 0 ? text : text.left(nul);
+}
+
+// WM_NAME in whatever encoding it was stored (STRING, COMPOUND_TEXT, UTF8_STRING); the list
+// conversion already ends the text at its first NUL.
+QString legacyWindowName(Display* display, Window window) {
+    XTextProperty name{};
+    if (XGetWMName(display, window, &name) == 0) {
+        return {};
+    }
+    const std::unique_ptr<unsigned char, XFreeDeleter> value(name.value);
+    char** list = nullptr;
+    int count = 0;
+    if (Xutf8TextPropertyToTextList(display, &name, &list, &count) < Success || list == nullptr) {
+        return {};
+    }
+    const std::unique_ptr<char*, StringListDeleter> strings(list);
+    return count > 0 ? QString::fromUtf8(strings.get()[0]) : QString();
+}
+
+// Windows virtual-key codes to X key symbols: letters, digits, function keys, modifiers and the
+// keys of the usual edit chords.
+KeySym keysymFor(quint8 virtualKey) {
+    if (virtualKey >= 'A' && virtualKey <= 'Z') {
+        return XK_a + (virtualKey - 'A');
+    }
+    if (virtualKey >= '0' && virtualKey <= '9') {
+        return XK_0 + (virtualKey - '0');
+    }
+    constexpr quint8 kF1 = 0x70;
+    constexpr quint8 kF12 = 0x7B;
+    if (virtualKey >= kF1 && virtualKey <= kF12) {
+        return XK_F1 + (virtualKey - kF1);
+    }
+    switch (virtualKey) {
+        case 0x08:
+            return XK_BackSpace;
+        case 0x09:
+            return XK_Tab;
+        case 0x0D:
+            return XK_Return;
+        case 0x10:
+            return XK_Shift_L;
+        case 0x11:
+            return XK_Control_L;
+        case 0x12:
+            return XK_Alt_L;
+        case 0x1B:
+            return XK_Escape;
+        case 0x20:
+            return XK_space;
+        case 0x2D:
+            return XK_Insert;
+        case 0x2E:
+            return XK_Delete;
+        default:
+            return NoSymbol;
+    }
+}
+
+}  // namespace
+
+struct X11Desktop::Connection {
+    std::unique_ptr<Display, DisplayCloser> display;
+    bool hasXTest = false;
+    Atom netWmName = 0;
+    Atom utf8String = 0;
+    Atom wmState = 0;
+
+    [[nodiscard]] Display* get() const { return display.get(); }
+    [[nodiscard]] Window root() const { return DefaultRootWindow(display.get()); }
+};
+
+std::unique_ptr<X11Desktop> X11Desktop::open() {
+    auto connection = std::make_unique<Connection>();
+    connection->display.reset(XOpenDisplay(nullptr));
+    Display* const display = connection->get();
+    if (display == nullptr) {
+        return nullptr;
+    }
+    int eventBase = 0;
+    int errorBase = 0;
+    int major = 0;
+    int minor = 0;
+    connection->hasXTest = XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor);
+    connection->netWmName = XInternAtom(display, "_NET_WM_NAME", False);
+    connection->utf8String = XInternAtom(display, "UTF8_STRING", False);
+    connection->wmState = XInternAtom(display, "WM_STATE", False);
+    return std::make_unique<X11Desktop>(std::move(connection));
+}
+
+X11Desktop::X11Desktop(std::unique_ptr<Connection> connection)
+    : connection_(std::move(connection)) {}
+
+X11Desktop::~X11Desktop() = default;
+
+void X11Desktop::sendKey(quint8 virtualKey, bool down) {
+    const KeySym keysym = keysymFor(virtualKey);
+    if (!connection_->hasXTest || keysym == NoSymbol) {
+        return;
+    }
+    Display* const display = connection_->get();
+    const KeyCode keycode = XKeysymToKeycode(display, keysym);
+    if (keycode == 0) {
+        return;
+    }
+    XTestFakeKeyEvent(display, keycode, down ? True : False, CurrentTime);
+    // Synchronous like the system's key injection: the server has the transition on return.
+    XSync(display, False);
+}
+
+QPoint X11Desktop::cursorPosition() const {
+    Display* const display = connection_->get();
+    Window root = 0;
+    Window child = 0;
+    int rootX = 0;
+    int rootY = 0;
+    int windowX = 0;
+    int windowY = 0;
+    unsigned int mask = 0;
+    XQueryPointer(display, connection_->root(), &root, &child, &rootX, &rootY, &windowX, &windowY,
+                  &mask);
+    return {rootX, rootY};
+}
+
+WindowId X11Desktop::windowFromPoint(QPoint screenPoint) const {
+    Display* const display = connection_->get();
+    const int screen = DefaultScreen(display);
+    const QRect rootArea(0, 0, DisplayWidth(display, screen), DisplayHeight(display, screen));
+    if (!rootArea.contains(screenPoint)) {
+        return 0;
+    }
+    const ErrorTrap trap(display);
+    const Window root = connection_->root();
+    Window current = root;
+    for (;;) {
+        Window child = 0;
+        int x = 0;
+        int y = 0;
+        if (XTranslateCoordinates(display, root, current, screenPoint.x(), screenPoint.y(), &x, &y,
+                                  &child) == 0 ||
+            child == None) {
+            return current;
+        }
+        current = child;
+        if (readProperty(display, current, connection_->wmState, AnyPropertyType, 0).type != None) {
+            return current;
+        }
+    }
+}
+
+QString X11Desktop::fGetWindowText(WindowId window) const {
+    if (window == 0) {
+        return {};
+    }
+    // Properties are answered by the X server itself, never by the window's owner, so reading
+    // them cannot hang on an application that does not respond.
+    Display* const display = connection_->get();
+    const ErrorTrap trap(display);
+    const Property netName = readProperty(display, window, connection_->netWmName,
+                                          connection_->utf8String, kMaxTextBytes / 4);
+    QString text;
+    if (netName.type == connection_->utf8String && netName.format == 8) {
+        text = beforeFirstNul(QString::fromUtf8(reinterpret_cast<const char*>(netName.data.get()),
+                                                static_cast<qsizetype>(netName.count)));
+    } else {
+        text = legacyWindowName(display, window);
+    }
+    return trap.failed() ? QString() : text;
+}
+
+void X11Desktop::processPendingEvents() {
+    XSync(connection_->get(), False);
+    QCoreApplication::processEvents();
+}
+
+}  // namespace mirulex::host

@@ -1,0 +1,305 @@
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QCursor>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QProcess>
+#include <QThread>
+#include <QTimer>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "app/launch_capture.h"
+#include "app/mod_clipboard.h"
+#include "host/desktop_factory.h"
+#include "host/null_desktop.h"
+#include "host/system_clipboard.h"
+#include "host/x11_desktop.h"
+
+// Xlib last: its macros clash with names in Qt's headers.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace mirulex {
+namespace {
+
+constexpr int kWaitMilliseconds = 20000;
+
+// Other programs answer in their own time; a test waits for the state it expects, up to a
+// generous limit, and then checks it.
+bool waitUntil(const std::function<bool()>& condition) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.hasExpired(kWaitMilliseconds)) {
+            return false;
+        }
+        QCoreApplication::processEvents();
+        QThread::msleep(10);
+    }
+    return true;
+}
+
+std::unique_ptr<host::X11Desktop> openDesktop() {
+    std::unique_ptr<host::X11Desktop> desktop = host::X11Desktop::open();
+    EXPECT_NE(desktop, nullptr);
+    return desktop;
+}
+
+// --- another application --------------------------------------------------------------------
+
+const QString kHelperTest = QStringLiteral("OtherApplication.DISABLED_SelectedTextEditor");
+const QString kEditorTitle = QStringLiteral("hello 辞書");
+const QString kEditorText = QStringLiteral("xyz");
+
+// Not a test: the other application. The test binary starts itself with this one selected; it
+// shows an edit box holding "xyz", all selected, and reports where it is once it has the focus.
+TEST(OtherApplication, DISABLED_SelectedTextEditor) {
+    QLineEdit editor(kEditorText);
+    editor.setWindowTitle(kEditorTitle);
+    editor.resize(320, 60);
+    editor.show();
+    editor.activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return editor.hasFocus(); }));
+    editor.selectAll();
+    const QPoint centre = editor.mapToGlobal(editor.rect().center());
+    std::cout << "ready " << centre.x() << ' ' << centre.y() << std::endl;
+    QEventLoop loop;
+    QTimer::singleShot(2 * kWaitMilliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+class OtherApplicationTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_NE(desktop_, nullptr);
+        helper_.setProgram(QCoreApplication::applicationFilePath());
+        helper_.setArguments({QStringLiteral("--gtest_also_run_disabled_tests"),
+                              QStringLiteral("--gtest_filter=") + kHelperTest});
+        helper_.start();
+        ASSERT_TRUE(helper_.waitForStarted());
+        ASSERT_TRUE(waitUntil([&] { return readReadyLine(); })) << "the editor never got the focus";
+    }
+    void TearDown() override {
+        helper_.kill();
+        helper_.waitForFinished();
+    }
+
+    // Points the mouse at the editor, as a user would before starting the program.
+    void pointAtEditor() const {
+        QCursor::setPos(editorCentre_);
+        ASSERT_TRUE(waitUntil([&] { return desktop_->cursorPosition() == editorCentre_; }));
+    }
+
+    [[nodiscard]] bool clipboardBecomes(const QString& text) {
+        return waitUntil([&] { return fGetClipboardText(clipboard_) == text; });
+    }
+
+    std::unique_ptr<host::X11Desktop> desktop_ = openDesktop();
+    host::SystemClipboard clipboard_;
+    QPoint editorCentre_;
+
+  private:
+    bool readReadyLine() {
+        while (helper_.canReadLine()) {
+            const QList<QByteArray> words = helper_.readLine().trimmed().split(' ');
+            if (words.size() == 3 && words[0] == "ready") {
+                editorCentre_ = QPoint(words[1].toInt(), words[2].toInt());
+                return true;
+            }
+        }
+        return false;
+    }
+
+    QProcess helper_;
+};
+
+TEST_F(OtherApplicationTest, ControlCCopiesTheSelectionOfTheWindowInFront) {
+    ASSERT_TRUE(fSetClipboardText(clipboard_, QStringLiteral("abc"), CF_UNICODETEXT));
+
+    sPressKeys(*desktop_, kVirtualKeyControl, kVirtualKeyC, 0);
+
+    EXPECT_TRUE(clipboardBecomes(kEditorText)) << fGetClipboardText(clipboard_).toStdString();
+}
+
+TEST_F(OtherApplicationTest, TypedKeysReachTheWindowInFront) {
+    constexpr quint8 kVirtualKeyA = 0x41;
+    constexpr quint8 kVirtualKeyQ = 0x51;
+    constexpr quint8 kVirtualKeyT = 0x54;
+    sPressKeys(*desktop_, kVirtualKeyQ, 0, 0);  // replaces the selection
+    sPressKeys(*desktop_, kVirtualKeyT, 0, 0);
+    sPressKeys(*desktop_, kVirtualKeyControl, kVirtualKeyA, 0);
+    sPressKeys(*desktop_, kVirtualKeyControl, kVirtualKeyC, 0);
+
+    EXPECT_TRUE(clipboardBecomes(QStringLiteral("qt")))
+        << fGetClipboardText(clipboard_).toStdString();
+}
+
+TEST_F(OtherApplicationTest, ClearingEmptiesAClipboardOwnedByAnotherApplication) {
+    sPressKeys(*desktop_, kVirtualKeyControl, kVirtualKeyC, 0);
+    ASSERT_TRUE(clipboardBecomes(kEditorText));
+
+    sClearClipboard(clipboard_);
+
+    EXPECT_EQ(clipboard_.text(), std::nullopt);
+    EXPECT_EQ(fGetClipboardText(clipboard_), QString());
+}
+
+TEST_F(OtherApplicationTest, WindowUnderTheCursorGivesItsTitle) {
+    pointAtEditor();
+
+    const host::WindowId window = desktop_->windowFromPoint(desktop_->cursorPosition());
+
+    ASSERT_NE(window, 0U);
+    EXPECT_EQ(desktop_->fGetWindowText(window), kEditorTitle);
+}
+
+// --- window text ----------------------------------------------------------------------------
+
+// Windows of a connection of the test's own, never mapped: their properties are what counts.
+class WindowTextTest : public testing::Test {
+  protected:
+    struct DisplayCloser {
+        void operator()(Display* display) const { XCloseDisplay(display); }
+    };
+
+    Window createWindow() {
+        const Window window = XCreateSimpleWindow(display_.get(), DefaultRootWindow(display_.get()),
+                                                  0, 0, 10, 10, 0, 0, 0);
+        windows_.push_back(window);
+        return window;
+    }
+    void setUtf8Name(Window window, const QByteArray& name) const {
+        XChangeProperty(display_.get(), window, XInternAtom(display_.get(), "_NET_WM_NAME", False),
+                        XInternAtom(display_.get(), "UTF8_STRING", False), 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(name.constData()),
+                        static_cast<int>(name.size()));
+        XSync(display_.get(), False);
+    }
+    void setLegacyName(Window window, const QByteArray& latin1) const {
+        XStoreName(display_.get(), window, latin1.constData());
+        XSync(display_.get(), False);
+    }
+    void TearDown() override {
+        for (const Window window : windows_) {
+            XDestroyWindow(display_.get(), window);
+        }
+        XSync(display_.get(), False);
+    }
+
+    std::unique_ptr<Display, DisplayCloser> display_{XOpenDisplay(nullptr)};
+    std::unique_ptr<host::X11Desktop> desktop_ = openDesktop();
+
+  private:
+    std::vector<Window> windows_;
+};
+
+TEST_F(WindowTextTest, TitleComesFromNetWmNameElseWmName) {
+    struct Case {
+        const char* what;
+        std::optional<QByteArray> utf8Name;
+        std::optional<QByteArray> legacyName;
+        QString expected;
+    };
+    const std::vector<Case> cases = {
+        {"both names", QStringLiteral("日本語の題").toUtf8(), QByteArray("ascii"),
+         QStringLiteral("日本語の題")},
+        {"WM_NAME only", std::nullopt, QByteArray("plain name"), QStringLiteral("plain name")},
+        {"Latin-1 WM_NAME", std::nullopt, QByteArray("caf\xe9"), QStringLiteral("café")},
+        {"NUL inside", QByteArray("ab\0cd", 5), std::nullopt, QStringLiteral("ab")},
+        {"empty title", QByteArray(), std::nullopt, QString()},
+        {"no title", std::nullopt, std::nullopt, QString()},
+    };
+    for (const Case& c : cases) {
+        const Window window = createWindow();
+        if (c.utf8Name) {
+            setUtf8Name(window, *c.utf8Name);
+        }
+        if (c.legacyName) {
+            setLegacyName(window, *c.legacyName);
+        }
+        EXPECT_EQ(desktop_->fGetWindowText(window), c.expected) << c.what;
+    }
+}
+
+TEST_F(WindowTextTest, WindowThatIsGoneOrNoneHasNoText) {
+    const Window window = XCreateSimpleWindow(display_.get(), DefaultRootWindow(display_.get()), 0,
+                                              0, 10, 10, 0, 0, 0);
+    setLegacyName(window, "gone");
+    XDestroyWindow(display_.get(), window);
+    XSync(display_.get(), False);
+
+    EXPECT_EQ(desktop_->fGetWindowText(window), QString());
+    EXPECT_EQ(desktop_->fGetWindowText(0), QString());
+}
+
+TEST_F(WindowTextTest, PointOffTheScreenHasNoWindow) {
+    EXPECT_EQ(desktop_->windowFromPoint(QPoint(-5, -5)), 0U);
+    EXPECT_NE(desktop_->windowFromPoint(QPoint(0, 0)), 0U);  // the root window at the least
+}
+
+// --- clipboard ------------------------------------------------------------------------------
+
+TEST(SystemClipboardTest, TextRoundTrip) {
+    struct Case {
+        QString stored;
+        QString read;
+    };
+    const std::vector<Case> cases = {
+        {QStringLiteral("abc"), QStringLiteral("abc")},
+        {QStringLiteral("日本語のテキスト"), QStringLiteral("日本語のテキスト")},
+        {QString(), QString()},
+        {QStringLiteral("ab") + QChar(u'\0') + QStringLiteral("cd"), QStringLiteral("ab")},
+    };
+    host::SystemClipboard clipboard;
+    for (const Case& c : cases) {
+        ASSERT_TRUE(fSetClipboardText(clipboard, c.stored, CF_UNICODETEXT)) << c.read.toStdString();
+        EXPECT_TRUE(clipboard.text().has_value()) << c.read.toStdString();  // even the empty text
+        EXPECT_EQ(fGetClipboardText(clipboard), c.read);
+    }
+}
+
+TEST(SystemClipboardTest, ClearRemovesAPicture) {
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QGuiApplication::clipboard()->setImage(picture);
+    host::SystemClipboard clipboard;
+    ASSERT_EQ(clipboard.text(), std::nullopt);
+
+    sClearClipboard(clipboard);
+
+    EXPECT_FALSE(QGuiApplication::clipboard()->mimeData()->hasImage());
+    EXPECT_EQ(fGetClipboardText(clipboard), QString());
+}
+
+// --- a desktop the program cannot see into ---------------------------------------------------
+
+TEST(NullDesktopTest, LaunchCaptureStillShowsTheWindowAndKeepsTheClipboard) {
+    host::NullDesktop desktop;
+    host::SystemClipboard clipboard;
+    ASSERT_TRUE(fSetClipboardText(clipboard, QStringLiteral("abc"), CF_UNICODETEXT));
+    const QString noSettingsFile = QStringLiteral("/nonexistent/setting.ini");
+
+    const LaunchCapture capture = runLaunchCapture(desktop, clipboard, noSettingsFile);
+
+    EXPECT_TRUE(capture.showWindow);
+    EXPECT_EQ(completeLaunchCapture(capture, clipboard), QString());
+    EXPECT_EQ(fGetClipboardText(clipboard), QStringLiteral("abc"));
+}
+
+TEST(DesktopFactoryTest, PicksX11UnderXcb) {
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    const std::unique_ptr<host::Desktop> desktop = host::makeDesktop();
+    EXPECT_NE(dynamic_cast<host::X11Desktop*>(desktop.get()), nullptr);
+}
+
+}  // namespace
+}  // namespace mirulex
