@@ -313,12 +313,15 @@ ServiceAddresses readServiceAddresses(const QString& iniPath) {
     const auto read = [&](const StringKey& key) {
         return readProfileString(kServicesSection, key.name, key.defaultValue.toString(), iniPath);
     };
+    // A time-out of zero or less would fail every request at once.
+    const int timeout =
+        readProfileInt(kServicesSection, kTimeout.name, kTimeout.defaultValue, iniPath);
     return {read(kTranslationService),
             read(kDictionaryService),
             read(kLanguageIdentificationService),
             read(kEncyclopediaService),
             read(kHomePage),
-            readProfileInt(kServicesSection, kTimeout.name, kTimeout.defaultValue, iniPath)};
+            timeout > 0 ? timeout : kTimeout.defaultValue};
 }
 
 }  // namespace settings

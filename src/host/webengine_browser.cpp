@@ -85,6 +85,7 @@ void WebEngineBrowser::Navigate2(const QString& url) {
         return;
     }
     blankPageWrites_.clear();
+    loadingStandIn_ = false;
     if (!page_ && target.toString() == kBlank) {
         navigateBlankWithoutEngine();
         return;
@@ -197,7 +198,7 @@ bool WebEngineBrowser::eventFilter(QObject* watched, QEvent* event) {
     // Markup written into the blank page must be seen as soon as the browser is on screen.
     if (watched == container_ && event->type() == QEvent::Show && !page_ &&
         !blankPageWrites_.isEmpty()) {
-        ensureEngine();
+        ensureEngineForDocument();
     }
     return Browser::eventFilter(watched, event);
 }
@@ -221,10 +222,43 @@ void WebEngineBrowser::ensureEngine() {
     view->setPage(page);
     container_->layout()->addWidget(view);
     page_ = page;
-    // The engine's first document is empty, like the blank page it replaces.
+}
+
+void WebEngineBrowser::ensureEngineForDocument() {
+    if (page_) {
+        return;
+    }
+    ensureEngine();
+    // A new engine has no document at all: the blank page this object stood in for is loaded
+    // for real, and what was written into it is replayed once it is there.
+    if (page_ && hasDocument_ && location_ == kBlank) {
+        loadingStandIn_ = true;
+        approvedUrl_ = QUrl(kBlank);
+        page_->load(QUrl(kBlank));
+    }
+}
+
+void WebEngineBrowser::replayBlankPageWrites() {
+    loadingStandIn_ = false;
     for (const QString& script : std::exchange(blankPageWrites_, {})) {
         page_->runJavaScript(script, QWebEngineScript::ApplicationWorld);
     }
+}
+
+void WebEngineBrowser::waitForStandIn() {
+    if (!loadingStandIn_) {
+        return;
+    }
+    QEventLoop loop;
+    const QPointer<QEventLoop> waiting(&loop);
+    const auto connection = connect(this, &WebEngineBrowser::standInLoaded, &loop, [waiting] {
+        if (waiting) {
+            waiting->quit();
+        }
+    });
+    QTimer::singleShot(kAnswerTimeout, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    disconnect(connection);
 }
 
 bool WebEngineBrowser::write(const QString& script) {
@@ -235,9 +269,13 @@ bool WebEngineBrowser::write(const QString& script) {
         blankPageWrites_.append(script);
         return true;
     }
-    ensureEngine();
+    ensureEngineForDocument();
     if (!page_) {
         return false;
+    }
+    if (loadingStandIn_) {
+        blankPageWrites_.append(script);
+        return true;
     }
     page_->runJavaScript(script, QWebEngineScript::ApplicationWorld);
     return true;
@@ -247,7 +285,8 @@ std::optional<QVariant> WebEngineBrowser::evaluate(const QString& script) {
     if (!hasDocument_) {
         return std::nullopt;
     }
-    ensureEngine();
+    ensureEngineForDocument();
+    waitForStandIn();
     if (!page_) {
         return std::nullopt;
     }
@@ -285,6 +324,15 @@ void WebEngineBrowser::onNavigationRequested(const QUrl& url, QWebEnginePage::Na
 }
 
 void WebEngineBrowser::onLoadingChanged(const QWebEngineLoadingInfo& info) {
+    // The stand-in blank page is the document callers already know: its load is not reported.
+    if (loadingStandIn_) {
+        if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus ||
+            info.status() == QWebEngineLoadingInfo::LoadFailedStatus) {
+            replayBlankPageWrites();
+            emit standInLoaded();
+        }
+        return;
+    }
     switch (info.status()) {
         case QWebEngineLoadingInfo::LoadStartedStatus:
             busy_ = true;

@@ -61,11 +61,20 @@ class WebEngineBrowser : public Browser {
     [[nodiscard]] std::optional<QString> innerTextById(const QString& id) override;
     bool clickById(const QString& id) override;
 
+  signals:
+    void standInLoaded();
+
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void ensureEngine();
+    // The engine for a document operation: an engine started for a page written while there
+    // was none first loads that blank page for real.
+    void ensureEngineForDocument();
+    void replayBlankPageWrites();
+    // Reads and element operations wait for the stand-in blank page, bounded.
+    void waitForStandIn();
     void navigateBlankWithoutEngine();
     // A write that needs no answer: kept for the blank page until the engine exists, else run.
     bool write(const QString& script);
@@ -82,8 +91,8 @@ class WebEngineBrowser : public Browser {
     bool busy_ = false;
     // A document exists once the first navigation completed; before that every operation fails.
     bool hasDocument_ = false;
-    // The blank page that stands in for the engine's document until the engine is started.
-    bool blankWithoutEngine_ = false;
+    // The engine is loading the blank page this object stood in for; writes wait for it.
+    bool loadingStandIn_ = false;
     QStringList blankPageWrites_;
     QString location_;
     // The address that Navigate2 already raised BeforeNavigate2 for, so the engine's own

@@ -487,5 +487,13 @@ TEST_F(ProfileFileTest, ServiceAddressesFallBackToTheLocalService) {
     EXPECT_EQ(addresses.timeoutSeconds, 30);
 }
 
+TEST_F(ProfileFileTest, UnusableTimeOutFallsBackToItsDefault) {
+    for (const char* value : {"0", "-5", "soon"}) {
+        SCOPED_TRACE(value);
+        writeBytes(path_, QByteArray("[Services]\nTimeout=") + value + "\n");
+        EXPECT_EQ(settings::readServiceAddresses(path_).timeoutSeconds, 15);
+    }
+}
+
 }  // namespace
 }  // namespace mirulex

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QPoint>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+namespace mirulex::test {
+
+// Client positions in the window at its default size of 487 x 216 pixels.
+inline constexpr QPoint kInputPane{200, 20};
+inline constexpr QPoint kDragHandle{16, 16};
+inline constexpr QPoint kTabEnglishToJapanese{20, 65};
+inline constexpr QPoint kTabDictionary{340, 65};
+inline constexpr QPoint kTabWikipedia{445, 65};
+// A right press anywhere on the tab strip opens the options menu.
+inline constexpr QPoint kTabStrip{200, 65};
+// Below the tab strip: where the output pane and the result browsers appear.
+inline constexpr int kResultTop = 78;
+
+// Processes of the desktop answer in their own time: waits poll the state they expect, up to
+// a few seconds, while the test's own events (its clipboard) keep being served.
+bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
+void pause(int milliseconds);
+
+// Runs a desktop tool to its end, bounded; returns its standard output.
+QByteArray runTool(const QString& program, const QStringList& arguments);
+
+// The Dictionary lines that keep a session quiet: no launch capture, no auto-close, the window
+// at the stored place so that X and Y are written.
+QStringList quietOptions();
+
+// One run of the built program in an app folder of its own, driven from outside like a user.
+class MirulexSession {
+  public:
+    MirulexSession(const QString& serviceUrl, const QStringList& dictionaryLines);
+    ~MirulexSession();
+    MirulexSession(const MirulexSession&) = delete;
+    MirulexSession& operator=(const MirulexSession&) = delete;
+    MirulexSession(MirulexSession&&) = delete;
+    MirulexSession& operator=(MirulexSession&&) = delete;
+
+    // Starts the program and waits for its window; false (with a failure reported) otherwise.
+    [[nodiscard]] bool start();
+
+    void click(QPoint clientPosition, int button = 1) const;
+    void typeText(const QString& ascii) const;
+    void pressKeys(const QStringList& keys) const;
+    // Replaces the input pane's text through the clipboard, as a user does with Japanese.
+    void pasteIntoInput(const QString& text) const;
+    // Opens a popup menu with a press and waits until it is on the screen.
+    [[nodiscard]] bool openMenu(QPoint clientPosition, int button) const;
+
+    // The output pane's text, read through the copy menu of the drag handle and the clipboard.
+    [[nodiscard]] std::optional<QString> copyResult() const;
+    [[nodiscard]] bool resultBecomes(const QString& expected, int timeoutMs = 5000) const;
+
+    [[nodiscard]] QString caption() const;
+    [[nodiscard]] QString opacityProperty() const;
+    [[nodiscard]] QImage screenshot() const;
+
+    // True when the program ended by itself with exit code 0.
+    [[nodiscard]] bool endsCleanly(int timeoutMs = 5000);
+    void terminate() { process_.terminate(); }
+    [[nodiscard]] bool isRunning() const { return process_.state() != QProcess::NotRunning; }
+
+    [[nodiscard]] QString settingsPath() const;
+    // The "key=value" lines of the settings file's section, in file order.
+    [[nodiscard]] QStringList sectionLines(const QString& section) const;
+
+  private:
+    [[nodiscard]] int visiblePopupCount() const;
+
+    QString folder_;
+    QProcess process_;
+    QString windowId_;
+};
+
+}  // namespace mirulex::test
