@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 
 #include "app/tab_strip.h"
+#include "panes/key_codes.h"
 
 namespace mirulex {
 
@@ -19,11 +20,7 @@ void SplitterBar::setPosition(float position) {
 }
 
 void SplitterBar::mousePressEvent(QMouseEvent* event) {
-    const int button = event->button() == Qt::LeftButton     ? 1
-                       : event->button() == Qt::RightButton  ? 2
-                       : event->button() == Qt::MiddleButton ? 4
-                                                             : 0;
-    apply(drag_.mouseDown(button));
+    apply(drag_.mouseDown(panes::mouseButtonValue(event->button())));
 }
 
 void SplitterBar::mouseMoveEvent(QMouseEvent* event) {

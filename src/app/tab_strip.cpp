@@ -3,30 +3,12 @@
 #include <QMouseEvent>
 #include <QScreen>
 
+#include "panes/key_codes.h"
 #include "panes/units.h"
 
 namespace mirulex {
 
 namespace {
-
-int buttonValue(Qt::MouseButton button) {
-    switch (button) {
-        case Qt::LeftButton:
-            return 1;
-        case Qt::RightButton:
-            return 2;
-        case Qt::MiddleButton:
-            return 4;
-        default:
-            return 0;
-    }
-}
-
-int shiftValue(Qt::KeyboardModifiers modifiers) {
-    return (modifiers.testFlag(Qt::ShiftModifier) ? 1 : 0) |
-           (modifiers.testFlag(Qt::ControlModifier) ? 2 : 0) |
-           (modifiers.testFlag(Qt::AltModifier) ? 4 : 0);
-}
 
 double dotsPerInch(const QWidget& widget, bool horizontal) {
     const QScreen* screen = widget.screen();
@@ -94,7 +76,7 @@ QStringList TabStrip::keys() const {
 
 void TabStrip::mousePressEvent(QMouseEvent* event) {
     const QPointF position = event->position();
-    emit MouseDown(buttonValue(event->button()), shiftValue(event->modifiers()),
+    emit MouseDown(panes::mouseButtonValue(event->button()), panes::shiftState(event->modifiers()),
                    static_cast<float>(position.x() * twipsPerPixelX(*this)),
                    static_cast<float>(position.y() * twipsPerPixelY(*this)));
     event->accept();

@@ -57,7 +57,7 @@ void applySettings(QWebEngineSettings* settings, const BrowserOptions& options) 
 WebEngineBrowser::WebEngineBrowser(QWidget* parentWidget, const BrowserOptions& options,
                                    QObject* parent)
     : Browser(parent), options_(options), container_(new QWidget(parentWidget)) {
-    auto* layout = new QVBoxLayout(container_);  // NOLINT(cppcoreguidelines-owning-memory)
+    auto* layout = new QVBoxLayout(container_);
     layout->setContentsMargins(0, 0, 0, 0);
     // Until the engine draws, the container shows what a blank page looks like.
     QPalette palette = container_->palette();
@@ -210,9 +210,9 @@ void WebEngineBrowser::ensureEngine() {
     // Owned by their Qt parents. The profile has no storage name: off the record, nothing is
     // written to the user's folders. It is created after the view so that the container deletes
     // the page before its profile.
-    auto* view = new QWebEngineView(container_);        // NOLINT(cppcoreguidelines-owning-memory)
-    auto* profile = new QWebEngineProfile(container_);  // NOLINT(cppcoreguidelines-owning-memory)
-    auto* page = new SilentPage(profile, view);         // NOLINT(cppcoreguidelines-owning-memory)
+    auto* view = new QWebEngineView(container_);
+    auto* profile = new QWebEngineProfile(container_);
+    auto* page = new SilentPage(profile, view);
     applySettings(page->settings(), options_);
     page->setSilent(silent_);
     connect(page, &SilentPage::navigationRequested, this, &WebEngineBrowser::onNavigationRequested,

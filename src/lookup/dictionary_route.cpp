@@ -2,7 +2,7 @@
 
 #include <QUrl>
 
-#include "app/app_identity.h"
+#include "lookup/busy_state.h"
 #include "lookup/url_encode.h"
 
 namespace mirulex::lookup {
@@ -101,23 +101,15 @@ void DictionaryRoute::onBeforeNavigate2(const QString& url, bool* cancel) {
     if (url.contains(kServiceMark)) {
         *cancel = true;
         if (isWebAddress(url)) {
-            host_.setBusyPointer(true);
-            const std::unique_ptr<HttpRequest> request = host_.fGetXMLHTTP();
+            const std::unique_ptr<HttpRequest> request = enterBusyState(host_);
             if (!request) {
-                host_.showWarning(kNoRequestMessage);
-                host_.setBusyPointer(false);
                 return;
             }
-            host_.setCaption(busyCaption());
-            host_.setBlnBusy(true);
-            host_.setOutputText(QString());
             host_.wb().setBodyInnerHtml(QString());
             sShowDictionaryPage(*request, url);
         }
     }
-    host_.setCaption(kAppTitle);
-    host_.setBlnBusy(false);
-    host_.setBusyPointer(false);
+    enterIdleState(host_);
 }
 
 void DictionaryRoute::onDocumentComplete() {

@@ -1,7 +1,7 @@
 #include "lookup/lookup_engine.h"
 
-#include "app/app_identity.h"
 #include "lookup/ansi_code_page.h"
+#include "lookup/busy_state.h"
 #include "lookup/encyclopedia_route.h"
 #include "lookup/language_route.h"
 #include "lookup/mode_table.h"
@@ -35,7 +35,7 @@ LookupEngine::LookupEngine(LookupHost& host, QObject* parent)
 void LookupEngine::sTranslate(int lngIndex, QString& strKey) {
     if (lngIndex >= 0) {
         if (!host_.selectTab(lngIndex)) {
-            enterIdleState();
+            enterIdleState(host_);
             return;
         }
         strKey = host_.selectedTabKey();
@@ -50,19 +50,13 @@ void LookupEngine::sTranslate(int lngIndex, QString& strKey) {
     if (text.isEmpty()) {
         return;
     }
-    host_.setBusyPointer(true);
-    const std::unique_ptr<HttpRequest> request = host_.fGetXMLHTTP();
+    const std::unique_ptr<HttpRequest> request = enterBusyState(host_);
     if (!request) {
-        host_.showWarning(kNoRequestMessage);
-        host_.setBusyPointer(false);
         return;
     }
-    host_.setCaption(busyCaption());
-    host_.setBlnBusy(true);
-    host_.setOutputText(QString());
     host_.showSurface(surfaceFor(strKey));
     runRoute(strKey, *request, text);
-    enterIdleState();
+    enterIdleState(host_);
 }
 
 void LookupEngine::runRoute(const QString& key, HttpRequest& request, const QString& text) {
@@ -93,12 +87,6 @@ void LookupEngine::runRoute(const QString& key, HttpRequest& request, const QStr
             runEncyclopediaRoute(host_, text);
             break;
     }
-}
-
-void LookupEngine::enterIdleState() {
-    host_.setCaption(kAppTitle);
-    host_.setBlnBusy(false);
-    host_.setBusyPointer(false);
 }
 
 }  // namespace mirulex::lookup

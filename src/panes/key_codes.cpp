@@ -102,4 +102,17 @@ int keyAscii(const QString& typedText) {
     return typedText.isEmpty() ? 0 : typedText.front().unicode();
 }
 
+int mouseButtonValue(const Qt::MouseButton button) {
+    switch (button) {
+        case Qt::LeftButton:
+            return 1;
+        case Qt::RightButton:
+            return 2;
+        case Qt::MiddleButton:
+            return 4;
+        default:
+            return 0;
+    }
+}
+
 }  // namespace mirulex::panes

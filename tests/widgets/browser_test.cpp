@@ -21,14 +21,16 @@
 #include <vector>
 
 #include "host/webengine_browser.h"
+#include "support/wait_until.h"
 
 namespace mirulex::host {
 namespace {
 
+using test::waitUntil;
+
 using namespace std::chrono_literals;
 
 // Only a bound against a hang; nothing here measures speed.
-constexpr auto kWaitBound = 30s;
 
 std::string escapeHtml(const std::string& text) {
     std::string out;
@@ -136,19 +138,6 @@ class RefusingPort {
     int socket_;
     int port_ = 0;
 };
-
-bool waitUntil(const std::function<bool()>& done) {
-    const QDeadlineTimer deadline(kWaitBound);
-    while (!done()) {
-        if (deadline.hasExpired()) {
-            return false;
-        }
-        QEventLoop loop;
-        QTimer::singleShot(10ms, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
 
 // What a browser reported; cancelWhen decides BeforeNavigate2.
 struct Events {

@@ -26,6 +26,7 @@
 #include "host/webengine_browser.h"
 #include "panes/web_text.h"
 #include "support/local_service.h"
+#include "support/wait_until.h"
 
 // Texts and rectangles in failure messages.
 inline void PrintTo(const QString& text, std::ostream* out) {
@@ -42,27 +43,11 @@ namespace mirulex::test {
 using namespace std::chrono_literals;
 
 // Only a bound against a hang; nothing here measures speed.
-inline constexpr auto kWaitBound = 60s;
 
 inline const QString kIdleCaption = QStringLiteral("Mirulex");
 inline const QString kBusyCaption = QStringLiteral("Mirulex 翻訳中");
 // What the output pane held before a lookup, to see whether the lookup touched it.
 inline const QString kPrevious = QStringLiteral("previous result");
-
-// Runs the event loop until done() holds; false when the bound ran out first.
-inline bool waitUntil(const std::function<bool()>& done,
-                      std::chrono::milliseconds bound = kWaitBound) {
-    const QDeadlineTimer deadline(bound);
-    while (!done()) {
-        if (deadline.hasExpired()) {
-            return false;
-        }
-        QEventLoop loop;
-        QTimer::singleShot(10ms, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
 
 // A message box the window showed, as the user saw it.
 struct ShownBox {
