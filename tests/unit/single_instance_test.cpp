@@ -1,5 +1,7 @@
 // One running instance at a time, judged by a lock file that a dead instance cannot keep.
 
+#include "app/single_instance.h"
+
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,8 +11,6 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <optional>
-
-#include "app/single_instance.h"
 
 namespace mirulex {
 namespace {

@@ -1,6 +1,8 @@
 // Storing and restoring the main window's placement, and centring it on the mouse, over a
 // window that records what is done to it.
 
+#include "app/window_placement.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -12,8 +14,6 @@
 #include <optional>
 #include <ostream>
 #include <string>
-
-#include "app/window_placement.h"
 
 inline void PrintTo(const QPoint& point, std::ostream* out) {
     *out << "(" << point.x() << ", " << point.y() << ")";
@@ -138,8 +138,8 @@ TEST_F(PlacementTest, SavingAMinimizedOrMaximizedWindowWritesOnlyItsState) {
         window_.geometry = {0, 0, 28800, 16200};
         for (const bool openAtMouse : {false, true}) {
             sSaveWindowState(window_, openAtMouse, path_);
-            EXPECT_EQ(lines(), QStringList({"[Dictionary]", text, "X=1500", "Y=750", "H=3000",
-                                            "W=6000"}));
+            EXPECT_EQ(lines(),
+                      QStringList({"[Dictionary]", text, "X=1500", "Y=750", "H=3000", "W=6000"}));
         }
     }
 }
@@ -189,19 +189,43 @@ INSTANTIATE_TEST_SUITE_P(
     Placement, LoadWindowState,
     testing::Values(
         LoadCase{"missing file", "", false, WindowState::Normal, Geometry{0, 0, 7305, 3240}, {}},
-        LoadCase{"stored place", QByteArray("[Dictionary]\nWinState=0\n") + kStored, false,
-                 WindowState::Normal, Geometry{1500, 750, 6000, 3000}, {}},
-        LoadCase{"minimized", QByteArray("[Dictionary]\nWinState=1\n") + kStored, false,
-                 WindowState::Minimized, {}, {}},
-        LoadCase{"maximized at the mouse", QByteArray("[Dictionary]\nWinState=2\n") + kStored,
-                 true, WindowState::Maximized, {}, {}},
-        LoadCase{"unknown state", QByteArray("[Dictionary]\nWinState=5\n") + kStored, false,
-                 WindowState::Normal, Geometry{1500, 750, 6000, 3000}, {}},
+        LoadCase{"stored place",
+                 QByteArray("[Dictionary]\nWinState=0\n") + kStored,
+                 false,
+                 WindowState::Normal,
+                 Geometry{1500, 750, 6000, 3000},
+                 {}},
+        LoadCase{"minimized",
+                 QByteArray("[Dictionary]\nWinState=1\n") + kStored,
+                 false,
+                 WindowState::Minimized,
+                 {},
+                 {}},
+        LoadCase{"maximized at the mouse",
+                 QByteArray("[Dictionary]\nWinState=2\n") + kStored,
+                 true,
+                 WindowState::Maximized,
+                 {},
+                 {}},
+        LoadCase{"unknown state",
+                 QByteArray("[Dictionary]\nWinState=5\n") + kStored,
+                 false,
+                 WindowState::Normal,
+                 Geometry{1500, 750, 6000, 3000},
+                 {}},
         // 960 x 15 - 3000 = 11400 twips = 760 pixels; 540 x 15 - 1500 = 6600 = 440.
-        LoadCase{"at the mouse", QByteArray("[Dictionary]\n") + kStored, true,
-                 WindowState::Normal, {}, QPoint(760, 440)},
+        LoadCase{"at the mouse",
+                 QByteArray("[Dictionary]\n") + kStored,
+                 true,
+                 WindowState::Normal,
+                 {},
+                 QPoint(760, 440)},
         // 14400 - 3652 = 10748 twips = 716.53 -> 717 pixels; 8100 - 1620 = 6480 = 432.
-        LoadCase{"at the mouse with the default size", "", true, WindowState::Normal, {},
+        LoadCase{"at the mouse with the default size",
+                 "",
+                 true,
+                 WindowState::Normal,
+                 {},
                  QPoint(717, 432)}),
     [](const auto& testInfo) { return caseName(testInfo.param.name); });
 
@@ -258,7 +282,12 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         MouseCase{"top-left corner", {0, 0}, 7305, 3240, 15, 15, {0, 0}},
         // 7500 - 3652 = 3848 twips = 256.53 -> 257 pixels; 6000 - 1620 = 4380 = 292.
-        MouseCase{"inside, odd width halved without remainder", {500, 400}, 7305, 3240, 15, 15,
+        MouseCase{"inside, odd width halved without remainder",
+                  {500, 400},
+                  7305,
+                  3240,
+                  15,
+                  15,
                   {257, 292}},
         // Flush with the right and bottom edges: 28800 - 7305 = 21495 = 1433; 16200 - 3240.
         MouseCase{"bottom-right corner", {1919, 1079}, 7305, 3240, 15, 15, {1433, 864}},
