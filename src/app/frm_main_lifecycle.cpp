@@ -53,7 +53,11 @@ void frmMain::load() {
     WidgetPlacement placement(*this);
     sLoadWindowState(placement, menus_->isChecked(MenuControl::mnuPopMenu, 5), iniFile_);
     pic_->setPosition(static_cast<float>(readSetting(kSplitbar)));
-    menus_->click(MenuControl::mnuTrans, readSetting(kTp));
+    // A level the menu does not have leaves the window opaque, with that level checked.
+    constexpr int kOpaque = 10;
+    if (!menus_->click(MenuControl::mnuTrans, readSetting(kTp))) {
+        menus_->click(MenuControl::mnuTrans, kOpaque);
+    }
     // The Ex command flips its check mark, so it starts from the opposite of the stored state.
     menus_->setChecked(MenuControl::mnuPopMenu, 70, readSetting(kEx) == 0);
     menus_->click(MenuControl::mnuPopMenu, 70);

@@ -30,6 +30,9 @@ void pause(int milliseconds);
 // Runs a desktop tool to its end, bounded; returns its standard output.
 QByteArray runTool(const QString& program, const QStringList& arguments);
 
+// The first visible window that xdotool's search criteria match, waiting for it; empty if none.
+QString findWindow(const QStringList& criteria);
+
 // The Dictionary lines that keep a session quiet: no launch capture, no auto-close, the window
 // at the stored place so that X and Y are written.
 QStringList quietOptions();
@@ -73,7 +76,7 @@ class MirulexSession {
     [[nodiscard]] QStringList sectionLines(const QString& section) const;
 
   private:
-    [[nodiscard]] int visiblePopupCount() const;
+    [[nodiscard]] int visibleWindowCount() const;
 
     QString folder_;
     QProcess process_;

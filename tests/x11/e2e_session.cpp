@@ -1,0 +1,259 @@
+#include "x11/e2e_session.h"
+
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QThread>
+
+namespace mirulex::test {
+namespace {
+
+constexpr int kToolTimeoutMs = 10000;
+// Keeps xdotool's synthetic input at a pace the program's event loop follows.
+const QString kKeyDelayMs = QStringLiteral("30");
+
+QString scratchFolder() {
+    const QString scratch = qEnvironmentVariable("MIRULEX_TEST_SCRATCH");
+    return scratch.isEmpty() ? QDir::tempPath() : scratch;
+}
+
+QString newAppFolder() {
+    static int counter = 0;
+    QString path = scratchFolder() + QStringLiteral("/app-%1").arg(++counter);
+    QDir().mkpath(path);
+    return path;
+}
+
+// The text between the first and the last double quote of an xprop answer.
+QString quotedValue(const QString& answer) {
+    const qsizetype first = answer.indexOf(u'"');
+    const qsizetype last = answer.lastIndexOf(u'"');
+    return first >= 0 && last > first ? answer.mid(first + 1, last - first - 1) : QString();
+}
+
+}  // namespace
+
+bool waitUntil(const std::function<bool()>& condition, int timeoutMs) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.hasExpired(timeoutMs)) {
+            return false;
+        }
+        QCoreApplication::processEvents();
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+void pause(int milliseconds) {
+    waitUntil([] { return false; }, milliseconds);
+}
+
+QByteArray runTool(const QString& program, const QStringList& arguments) {
+    QProcess tool;
+    tool.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    tool.start(program, arguments);
+    if (!tool.waitForFinished(kToolTimeoutMs)) {
+        tool.kill();
+        tool.waitForFinished();
+        ADD_FAILURE() << program.toStdString() << " " << arguments.join(u' ').toStdString()
+                      << " did not finish";
+        return {};
+    }
+    return tool.readAllStandardOutput();
+}
+
+QString findWindow(const QStringList& criteria) {
+    const QByteArray found = runTool(QStringLiteral("xdotool"),
+                                     QStringList{QStringLiteral("search"), QStringLiteral("--sync"),
+                                                 QStringLiteral("--onlyvisible")} +
+                                         criteria);
+    return QString::fromLatin1(found).split(u'\n').first().trimmed();
+}
+
+QStringList quietOptions() {
+    return {QStringLiteral("Boot=0"), QStringLiteral("Activate=0"), QStringLiteral("MousePos=0")};
+}
+
+MirulexSession::MirulexSession(const QString& serviceUrl, const QStringList& dictionaryLines)
+    : folder_(newAppFolder()) {
+    const QString program = folder_ + QStringLiteral("/mirulex");
+    EXPECT_TRUE(QFile::copy(QStringLiteral(MIRULEX_PROGRAM), program));
+    QFile settings(settingsPath());
+    EXPECT_TRUE(settings.open(QIODevice::WriteOnly | QIODevice::Text));
+    QStringList lines{QStringLiteral("[Dictionary]")};
+    lines += dictionaryLines;
+    lines += QStringLiteral("[Services]");
+    for (const char* service :
+         {"Translation", "Dictionary", "LanguageIdentification", "Encyclopedia"}) {
+        lines += QString::fromLatin1(service) + u'=' + serviceUrl;
+    }
+    settings.write((lines.join(u'\n') + u'\n').toUtf8());
+    process_.setProgram(program);
+    // The program's own messages go to the test's log, where a failure report shows them.
+    process_.setStandardOutputFile(QProcess::nullDevice());
+    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+}
+
+MirulexSession::~MirulexSession() {
+    if (isRunning()) {
+        process_.kill();
+        process_.waitForFinished();
+    }
+}
+
+bool MirulexSession::start() {
+    process_.start();
+    if (!process_.waitForStarted()) {
+        ADD_FAILURE() << "the program did not start: " << process_.errorString().toStdString();
+        return false;
+    }
+    windowId_ = findWindow({QStringLiteral("--pid"), QString::number(process_.processId()),
+                            QStringLiteral("--name"), QStringLiteral("^Mirulex")});
+    if (windowId_.isEmpty()) {
+        ADD_FAILURE() << "the program's window did not appear";
+        return false;
+    }
+    // The window manager gives a new window the focus; typing before that would go elsewhere.
+    const bool focused = waitUntil([this] {
+        return QString::fromLatin1(
+                   runTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")}))
+                   .trimmed() == windowId_;
+    });
+    EXPECT_TRUE(focused) << "the program's window never got the focus";
+    return focused;
+}
+
+void MirulexSession::click(QPoint clientPosition, int button) const {
+    runTool(QStringLiteral("xdotool"),
+            {QStringLiteral("mousemove"), QStringLiteral("--window"), windowId_,
+             QString::number(clientPosition.x()), QString::number(clientPosition.y()),
+             QStringLiteral("click"), QString::number(button)});
+}
+
+void MirulexSession::typeText(const QString& ascii) const {
+    runTool(QStringLiteral("xdotool"),
+            {QStringLiteral("type"), QStringLiteral("--delay"), kKeyDelayMs, ascii});
+}
+
+void MirulexSession::pressKeys(const QStringList& keys) const {
+    runTool(QStringLiteral("xdotool"),
+            QStringList{QStringLiteral("key"), QStringLiteral("--delay"), kKeyDelayMs} + keys);
+}
+
+void MirulexSession::pasteIntoInput(const QString& text) const {
+    QGuiApplication::clipboard()->setText(text);
+    click(kInputPane);
+    pressKeys({QStringLiteral("ctrl+a"), QStringLiteral("ctrl+v")});
+    // The program asks this process for the clipboard; serve it before anything else changes it.
+    pause(500);
+}
+
+int MirulexSession::visibleWindowCount() const {
+    const QByteArray windows = runTool(QStringLiteral("xdotool"),
+                                       {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                        QStringLiteral("--class"), QStringLiteral("^mirulex$")});
+    return static_cast<int>(windows.count('\n'));
+}
+
+bool MirulexSession::openMenu(QPoint clientPosition, int button) const {
+    const int before = visibleWindowCount();
+    click(clientPosition, button);
+    const bool shown = waitUntil([&] { return visibleWindowCount() > before; });
+    EXPECT_TRUE(shown) << "no popup menu appeared";
+    return shown;
+}
+
+std::optional<QString> MirulexSession::copyResult() const {
+    QClipboard& clipboard = *QGuiApplication::clipboard();
+    static int copies = 0;
+    const QString sentinel = QStringLiteral("e2e-before-copy-%1").arg(++copies);
+    clipboard.setText(sentinel);
+    if (!openMenu(kDragHandle, 3)) {
+        return std::nullopt;
+    }
+    // "結果テキストコピー" is the second entry.
+    pressKeys({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")});
+    std::optional<QString> copied;
+    waitUntil([&] {
+        const QString text = clipboard.text();
+        if (text != sentinel) {
+            copied = text;
+        }
+        return copied.has_value();
+    });
+    return copied;
+}
+
+bool MirulexSession::resultBecomes(const QString& expected, int timeoutMs) const {
+    std::optional<QString> last;
+    const bool arrived = waitUntil(
+        [&] {
+            last = copyResult();
+            return last == expected;
+        },
+        timeoutMs);
+    EXPECT_TRUE(arrived) << "the result pane holds '" << last.value_or(QString()).toStdString()
+                         << "'";
+    return arrived;
+}
+
+QString MirulexSession::caption() const {
+    return quotedValue(
+        QString::fromUtf8(runTool(QStringLiteral("xprop"), {QStringLiteral("-id"), windowId_,
+                                                            QStringLiteral("_NET_WM_NAME")})));
+}
+
+QString MirulexSession::opacityProperty() const {
+    const QString answer = QString::fromLatin1(
+        runTool(QStringLiteral("xprop"),
+                {QStringLiteral("-id"), windowId_, QStringLiteral("_NET_WM_WINDOW_OPACITY")}));
+    const qsizetype equals = answer.indexOf(QStringLiteral(" = "));
+    return equals < 0 ? QString() : answer.mid(equals + 3).trimmed();
+}
+
+QImage MirulexSession::screenshot() const {
+    return QImage::fromData(runTool(QStringLiteral("import"), {QStringLiteral("-window"), windowId_,
+                                                               QStringLiteral("png:-")}),
+                            "PNG");
+}
+
+bool MirulexSession::endsCleanly(int timeoutMs) {
+    if (!process_.waitForFinished(timeoutMs)) {
+        ADD_FAILURE() << "the program is still running";
+        return false;
+    }
+    EXPECT_EQ(process_.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process_.exitCode(), 0);
+    return process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == 0;
+}
+
+QString MirulexSession::settingsPath() const {
+    return folder_ + QStringLiteral("/setting.ini");
+}
+
+QStringList MirulexSession::sectionLines(const QString& section) const {
+    QFile file(settingsPath());
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        return {};
+    }
+    QStringList lines;
+    bool inSection = false;
+    for (const QString& line : QString::fromUtf8(file.readAll()).split(u'\n')) {
+        const QString trimmed = line.trimmed();
+        if (trimmed.startsWith(u'[')) {
+            inSection = trimmed.compare(u'[' + section + u']', Qt::CaseInsensitive) == 0;
+        } else if (inSection && !trimmed.isEmpty()) {
+            lines += trimmed;
+        }
+    }
+    return lines;
+}
+
+}  // namespace mirulex::test
