@@ -1,10 +1,13 @@
 #include "host/window_opacity.h"
 
-#include <X11/Xlib.h>
+#include <xcb/xcb.h>
 
 #include <QGuiApplication>
 #include <QWidget>
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 
 #include "commands/transparency.h"
 
@@ -15,14 +18,28 @@ namespace {
 // Qt writes full opacity as 0xFFFFFFFF instead of dropping the property, which still tells the
 // compositor the window is translucent; an opaque window carries no opacity at all.
 void removeOpacityProperty(const QWidget& window) {
-    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (x11 == nullptr || !window.testAttribute(Qt::WA_WState_Created)) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb") ||
+        !window.testAttribute(Qt::WA_WState_Created)) {
         return;
     }
-    Display* const display = x11->display();
-    const Atom opacity = XInternAtom(display, "_NET_WM_WINDOW_OPACITY", False);
-    XDeleteProperty(display, static_cast<Window>(window.winId()), opacity);
-    XFlush(display);
+    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* const connection = x11 != nullptr ? x11->connection() : nullptr;
+    if (connection == nullptr) {
+        return;
+    }
+    constexpr const char* kName = "_NET_WM_WINDOW_OPACITY";
+    // xcb hands out its replies from malloc.
+    const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
+        xcb_intern_atom_reply(
+            connection,
+            xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(kName)), kName),
+            nullptr),
+        &std::free);
+    if (!reply) {
+        return;
+    }
+    xcb_delete_property(connection, static_cast<xcb_window_t>(window.winId()), reply->atom);
+    xcb_flush(connection);
 }
 
 }  // namespace
