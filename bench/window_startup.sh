@@ -37,7 +37,10 @@ for ((i = 0; i < runs; i++)); do
     start=$(date +%s%N)
     "$scratch/app/mirulex" >/dev/null 2>&1 &
     app_pid=$!
-    xdotool search --sync --onlyvisible --pid "$app_pid" --name '^Mirulex' >/dev/null
+    # xdotool's own --sync polls only twice a second; poll more finely.
+    until xdotool search --onlyvisible --pid "$app_pid" --name '^Mirulex' >/dev/null 2>&1; do
+        sleep 0.005
+    done
     end=$(date +%s%N)
     times+=($(((end - start) / 1000000)))
     kill "$app_pid"
