@@ -1,8 +1,8 @@
 #include "host/process_setup.h"
 
-#include <QCoreApplication>
-
 #include <unistd.h>
+
+#include <QCoreApplication>
 
 namespace mirulex::host {
 

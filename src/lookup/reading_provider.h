@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <optional>
 
 namespace mirulex::lookup {
@@ -9,7 +8,7 @@ namespace mirulex::lookup {
 // The reading (kana) service of an input method, shaped like the Japanese input method's
 // language object: opened for one lookup, asked for the reading of a whole text, closed.
 class ReadingProvider {
-public:
+  public:
     ReadingProvider() = default;
     virtual ~ReadingProvider() = default;
     ReadingProvider(const ReadingProvider&) = delete;

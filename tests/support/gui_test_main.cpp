@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "host/process_setup.h"
-
 #include <QApplication>
+
+#include "host/process_setup.h"
 
 int main(int argc, char** argv) {
     mirulex::host::prepareProcess();
