@@ -40,7 +40,6 @@ frmMain::frmMain(QString iniFile, LaunchCapture launchCapture, QWidget* parent)
           return mirulex::fGetXMLHTTP(limits);
       }) {
     setWindowTitle(kAppTitle);
-    setAttribute(Qt::WA_DeleteOnClose, false);
     createChildren();
     engine_ = std::make_unique<lookup::LookupEngine>(static_cast<LookupHost&>(*this), this);
     load();
