@@ -57,7 +57,6 @@ class frmMain : public QWidget, private lookup::LookupHost {
     [[nodiscard]] bool blnWebTranslating() const { return engine_->blnWebTranslating(); }
     [[nodiscard]] const panes::WindowPlacements& placements() const { return placements_; }
     [[nodiscard]] commands::PopupMenus& menus() const { return *menus_; }
-    [[nodiscard]] QLabel& Image1(int index) const { return *Image1_.at(index); }
 
     // Replaces fGetXMLHTTP's component, so a run can be made without one.
     void setRequestFactory(RequestFactory factory) { requestFactory_ = std::move(factory); }

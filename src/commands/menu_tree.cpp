@@ -120,16 +120,6 @@ const MenuEntry& entryById(int commandId) {
     return kTree[positionOf(commandId)];
 }
 
-std::optional<int> parentIdOf(int commandId) {
-    const int childLevel = entryById(commandId).level;
-    for (int candidate = commandId - 1; candidate >= 1; --candidate) {
-        if (entryById(candidate).level == childLevel - 1) {
-            return candidate;
-        }
-    }
-    return std::nullopt;
-}
-
 bool opensSubmenu(int commandId) {
     const auto next = positionOf(commandId) + 1;
     return next < kTree.size() && kTree[next].level > entryById(commandId).level &&

@@ -56,9 +56,6 @@ struct MenuEntry {
 // The entry with that command identifier (1 to menuTree().size()).
 [[nodiscard]] const MenuEntry& entryById(int commandId);
 
-// The identifier of the entry's parent; none for the popup menus.
-[[nodiscard]] std::optional<int> parentIdOf(int commandId);
-
 // Whether the entry opens a submenu (has children).
 [[nodiscard]] bool opensSubmenu(int commandId);
 

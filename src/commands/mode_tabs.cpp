@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <array>
 
-#include "commands/menu_tree.h"
-
 namespace mirulex::commands {
 
 namespace {
@@ -32,19 +30,6 @@ std::span<const QStringView> tabList(bool exMode) {
         return kExTabs;
     }
     return kNormalTabs;
-}
-
-std::optional<int> tabForAutoTranslationItem(bool exMode, int item) {
-    const auto id = commandIdOf(exMode ? MenuControl::mnuPopEx : MenuControl::mnuPopItem, item);
-    if (!id) {
-        return std::nullopt;
-    }
-    const auto tabs = tabList(exMode);
-    const auto found = std::ranges::find(tabs, entryById(*id).caption);
-    if (found == tabs.end()) {
-        return std::nullopt;
-    }
-    return static_cast<int>(found - tabs.begin()) + 1;
 }
 
 std::optional<DirectionCaptions> directionCaptions(QStringView tabCaption) {

@@ -10,11 +10,6 @@ namespace mirulex::commands {
 // The tab captions (and keys) of TabStrip1, left to right, for Ex mode on or off.
 [[nodiscard]] std::span<const QStringView> tabList(bool exMode);
 
-// The 1-based tab that the auto-translation item (1-based, of mnuPopEx in Ex mode, of
-// mnuPopItem otherwise) selects at start-up: the tab of the item's caption. None for an item
-// without a tab ("言語識別") or one that does not exist.
-[[nodiscard]] std::optional<int> tabForAutoTranslationItem(bool exMode, int item);
-
 // The captions of mnuPop2Item(1) and mnuPop2Item(2) for a tab.
 struct DirectionCaptions {
     QString toJapanese;    // k + "→日"

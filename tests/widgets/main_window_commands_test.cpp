@@ -17,11 +17,7 @@ namespace mirulex::test {
 namespace {
 
 using commands::MenuControl;
-constexpr auto mnuPopMenu = MenuControl::mnuPopMenu;
-constexpr auto mnuPopItem = MenuControl::mnuPopItem;
-constexpr auto mnuPopEx = MenuControl::mnuPopEx;
-constexpr auto mnuTrans = MenuControl::mnuTrans;
-constexpr auto mnuPop3Item = MenuControl::mnuPop3Item;
+using enum commands::MenuControl;
 
 class CommandsTest : public testing::Test {
   protected:

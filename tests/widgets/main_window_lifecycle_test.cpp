@@ -17,11 +17,7 @@
 namespace mirulex::test {
 namespace {
 
-using commands::MenuControl;
-constexpr auto mnuPopMenu = MenuControl::mnuPopMenu;
-constexpr auto mnuPopItem = MenuControl::mnuPopItem;
-constexpr auto mnuPopEx = MenuControl::mnuPopEx;
-constexpr auto mnuTrans = MenuControl::mnuTrans;
+using enum commands::MenuControl;
 
 // The options menu's toggles: capture at start, selection watcher, auto-close, open at the mouse,
 // Ex mode.

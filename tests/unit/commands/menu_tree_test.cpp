@@ -67,31 +67,28 @@ TEST(MenuTreeTest, UnlistedIndicesDoNotExist) {
     EXPECT_EQ(commandIdOf(mnuPopMenu), std::nullopt);
 }
 
-struct ParentCase {
+struct SubmenuCase {
     MenuControl control;
     int index;
-    std::optional<int> parentId;
     bool opensSubmenu;
 };
 
-class MenuParentTest : public testing::TestWithParam<ParentCase> {};
+class MenuSubmenuTest : public testing::TestWithParam<SubmenuCase> {};
 
-TEST_P(MenuParentTest, KnowsItsParentAndWhetherItOpensASubmenu) {
+TEST_P(MenuSubmenuTest, KnowsWhetherItOpensASubmenu) {
     const int id = *commandIdOf(GetParam().control, GetParam().index);
-    EXPECT_EQ(parentIdOf(id), GetParam().parentId);
     EXPECT_EQ(opensSubmenu(id), GetParam().opensSubmenu);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Tree, MenuParentTest,
-    testing::Values(ParentCase{mnuPop, kNoIndex, std::nullopt, false},
-                    ParentCase{mnuPopMenu, 0, 1, true}, ParentCase{mnuPopEx, 1, 2, false},
-                    ParentCase{mnuPopEx, 8, 2, false}, ParentCase{mnuPopMenu, 1, 1, true},
-                    ParentCase{mnuPopItem, 12, 11, false}, ParentCase{mnuPopMenu, 2, 1, false},
-                    ParentCase{mnuPopMenu, 7, 1, true}, ParentCase{mnuTrans, 10, 28, false},
-                    ParentCase{mnuPopMenu, 8, 1, false}, ParentCase{mnuPopMenu, 99, 1, false},
-                    ParentCase{mnuPop2, kNoIndex, std::nullopt, false},
-                    ParentCase{mnuPop2Item, 2, 50, false}, ParentCase{mnuPop3Item, 3, 53, false}));
+    Tree, MenuSubmenuTest,
+    testing::Values(SubmenuCase{mnuPop, kNoIndex, false}, SubmenuCase{mnuPopMenu, 0, true},
+                    SubmenuCase{mnuPopEx, 1, false}, SubmenuCase{mnuPopEx, 8, false},
+                    SubmenuCase{mnuPopMenu, 1, true}, SubmenuCase{mnuPopItem, 12, false},
+                    SubmenuCase{mnuPopMenu, 2, false}, SubmenuCase{mnuPopMenu, 7, true},
+                    SubmenuCase{mnuTrans, 10, false}, SubmenuCase{mnuPopMenu, 8, false},
+                    SubmenuCase{mnuPopMenu, 99, false}, SubmenuCase{mnuPop2, kNoIndex, false},
+                    SubmenuCase{mnuPop2Item, 2, false}, SubmenuCase{mnuPop3Item, 3, false}));
 
 TEST(MenuTreeTest, EntriesNeverShownAreTheMissingModes) {
     std::vector<int> never;

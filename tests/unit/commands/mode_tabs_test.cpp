@@ -23,41 +23,6 @@ TEST(TabListTest, ExAndNormalListsWithoutLanguageIdentification) {
                            "国語辞書", "読み仮名", "Wikipedia"}));
 }
 
-struct ItemTabCase {
-    bool exMode;
-    int item;
-    std::optional<int> tab;
-};
-
-class AutoTranslationTabTest : public testing::TestWithParam<ItemTabCase> {};
-
-TEST_P(AutoTranslationTabTest, MapsItemToTab) {
-    EXPECT_EQ(tabForAutoTranslationItem(GetParam().exMode, GetParam().item), GetParam().tab);
-}
-
-std::vector<ItemTabCase> itemTabCases() {
-    std::vector<ItemTabCase> cases;
-    // Normal: 1-8 keep their position, 9 has no tab, 10-12 move to 9-11.
-    const std::array<std::optional<int>, 12> normal{1, 2,  3, 4, 5, 6, 7, 8, std::nullopt,
-                                                    9, 10, 11};
-    for (int item = 1; item <= 12; ++item) {
-        cases.push_back({false, item, normal[static_cast<std::size_t>(item - 1)]});
-    }
-    // Ex: 1-4 keep their position, 5 has no tab, 6-8 move to 5-7.
-    const std::array<std::optional<int>, 8> ex{1, 2, 3, 4, std::nullopt, 5, 6, 7};
-    for (int item = 1; item <= 8; ++item) {
-        cases.push_back({true, item, ex[static_cast<std::size_t>(item - 1)]});
-    }
-    // Stored indices without an item (Trans = 99, 0).
-    cases.push_back({false, 0, std::nullopt});
-    cases.push_back({false, 13, std::nullopt});
-    cases.push_back({false, 99, std::nullopt});
-    cases.push_back({true, 9, std::nullopt});
-    return cases;
-}
-
-INSTANTIATE_TEST_SUITE_P(Items, AutoTranslationTabTest, testing::ValuesIn(itemTabCases()));
-
 struct DirectionCase {
     const char16_t* tab;
     std::optional<DirectionCaptions> captions;
