@@ -21,14 +21,14 @@ cleanup() {
 }
 trap cleanup EXIT
 
-"$build/service/mirulex-local-service" --port 0 >"$scratch/service.out" &
+"$build/libexec/mirulex/mirulex-local-service" --port 0 >"$scratch/service.out" &
 service_pid=$!
 for _ in $(seq 100); do grep -q listening "$scratch/service.out" 2>/dev/null && break; sleep 0.05; done
 base=$(sed -n 's/^listening on //p' "$scratch/service.out")
 
 # A copy of the program in a folder of its own keeps its settings file away from the build's.
 mkdir -p "$scratch/app"
-cp "$build/src/app/mirulex" "$scratch/app/"
+cp "$build/bin/mirulex" "$scratch/app/"
 printf '[Dictionary]\nBoot=0\nActivate=0\n[Services]\nTranslation=%s\nDictionary=%s\nLanguageIdentification=%s\nEncyclopedia=%s\n' \
     "$base" "$base" "$base" "$base" >"$scratch/app/setting.ini"
 

@@ -12,7 +12,7 @@ port="${MIRULEX_SERVICE_PORT:-47810}"
 trap '' INT
 service_pid=""
 if ! (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
-    setsid "$build/service/mirulex-local-service" --port "$port" &
+    setsid "$build/libexec/mirulex/mirulex-local-service" --port "$port" &
     service_pid=$!
     trap '[[ -n $service_pid ]] && kill "$service_pid" 2>/dev/null' EXIT
     for _ in $(seq 50); do
@@ -21,5 +21,5 @@ if ! (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
     done
     echo "run: local web service on http://127.0.0.1:$port"
 fi
-setsid "$build/src/app/mirulex" &
+setsid "$build/bin/mirulex" &
 wait $!

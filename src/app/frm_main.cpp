@@ -6,7 +6,7 @@
 #include <QThread>
 #include <utility>
 
-#include "app/app_identity.h"
+#include "core/app_identity.h"
 #include "app/handle_pictures.h"
 #include "app/mod_ini.h"
 #include "commands/mode_tabs.h"

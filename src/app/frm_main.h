@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "app/launch_capture.h"
-#include "app/settings_keys.h"
+#include "core/settings_keys.h"
 #include "app/splitter_bar.h"
 #include "app/tab_strip.h"
 #include "commands/menu_tree.h"

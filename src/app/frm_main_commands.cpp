@@ -5,7 +5,7 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 
-#include "app/app_identity.h"
+#include "core/app_identity.h"
 #include "app/frm_main.h"
 #include "app/mod_clipboard.h"
 #include "app/mod_ini.h"

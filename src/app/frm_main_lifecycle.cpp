@@ -1,7 +1,7 @@
 // The main window's load, activation, deactivation and close.
 #include <QCloseEvent>
 
-#include "app/app_identity.h"
+#include "core/app_identity.h"
 #include "app/frm_main.h"
 #include "app/mod_ini.h"
 #include "app/widget_placement.h"

@@ -2,7 +2,7 @@
 
 #include "app/mod_clipboard.h"
 #include "app/mod_ini.h"
-#include "app/settings_keys.h"
+#include "core/settings_keys.h"
 
 namespace mirulex {
 

@@ -11,7 +11,7 @@
 #include <limits>
 #include <vector>
 
-#include "app/settings_keys.h"
+#include "core/settings_keys.h"
 
 namespace mirulex {
 

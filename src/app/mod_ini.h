@@ -4,6 +4,8 @@
 #include <QStringView>
 #include <optional>
 
+#include "core/settings_keys.h"
+
 namespace mirulex {
 
 // Profile (INI) file access. The file is handled as bytes, one line at a time: "[name]" opens a
@@ -38,5 +40,10 @@ bool writeProfileString(QStringView section, QStringView key, const std::optiona
 // owner's write bit is set. The bit is checked on its own because it is what marks a file
 // read-only to the user even for a process (root) that the system would let through.
 [[nodiscard]] bool isWritableForSettings(const QString& path);
+
+namespace settings {
+// The [Services] section, each missing or unusable value replaced by its default.
+[[nodiscard]] ServiceAddresses readServiceAddresses(const QString& iniPath);
+}  // namespace settings
 
 }  // namespace mirulex

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "app/mod_ini.h"
-#include "app/settings_keys.h"
+#include "core/settings_keys.h"
 #include "panes/units.h"
 
 namespace mirulex {

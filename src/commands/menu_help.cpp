@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "app/app_identity.h"
+#include "core/app_identity.h"
 #include "capture/window_words.h"
 
 namespace mirulex::commands {

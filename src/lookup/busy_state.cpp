@@ -1,6 +1,6 @@
 #include "lookup/busy_state.h"
 
-#include "app/app_identity.h"
+#include "core/app_identity.h"
 
 namespace mirulex::lookup {
 

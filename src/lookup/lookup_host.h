@@ -4,7 +4,7 @@
 #include <chrono>
 #include <memory>
 
-#include "app/settings_keys.h"
+#include "core/settings_keys.h"
 #include "host/browser.h"
 #include "lookup/http_request.h"
 #include "lookup/reading_provider.h"

@@ -2,7 +2,7 @@
 
 #include <QElapsedTimer>
 
-#include "app/app_identity.h"
+#include "core/app_identity.h"
 #include "lookup/ansi_code_page.h"
 #include "lookup/url_encode.h"
 

@@ -14,7 +14,7 @@
 
 #include "app/ini_path.h"
 #include "app/mod_ini.h"
-#include "app/settings_keys.h"
+#include "core/settings_keys.h"
 
 namespace mirulex {
 namespace {

@@ -70,11 +70,19 @@ QByteArray runTool(const QString& program, const QStringList& arguments) {
 }
 
 QString findWindow(const QStringList& criteria) {
-    const QByteArray found = runTool(QStringLiteral("xdotool"),
-                                     QStringList{QStringLiteral("search"), QStringLiteral("--sync"),
-                                                 QStringLiteral("--onlyvisible")} +
-                                         criteria);
-    return QString::fromLatin1(found).split(u'\n').first().trimmed();
+    // xdotool gives up with an X error when a window it is looking at goes away mid-search, so
+    // search again until one is found.
+    QString window;
+    waitUntil(
+        [&] {
+            const QByteArray found = runTool(
+                QStringLiteral("xdotool"),
+                QStringList{QStringLiteral("search"), QStringLiteral("--onlyvisible")} + criteria);
+            window = QString::fromLatin1(found).split(u'\n').first().trimmed();
+            return !window.isEmpty();
+        },
+        kToolTimeoutMs);
+    return window;
 }
 
 QStringList quietOptions() {

@@ -5,7 +5,7 @@
 #include <QUrl>
 #include <memory>
 
-#include "app/app_identity.h"
+#include "core/app_identity.h"
 #include "support/fake_lookup_host.h"
 #include "support/local_service.h"
 #include "unreachable_service.h"

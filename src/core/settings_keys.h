@@ -54,6 +54,4 @@ struct ServiceAddresses {
     int timeoutSeconds;
 };
 
-[[nodiscard]] ServiceAddresses readServiceAddresses(const QString& iniPath);
-
 }  // namespace mirulex::settings
