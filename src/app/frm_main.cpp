@@ -6,11 +6,12 @@
 #include <QThread>
 #include <utility>
 
-#include "core/app_identity.h"
 #include "app/handle_pictures.h"
 #include "app/mod_ini.h"
 #include "commands/mode_tabs.h"
 #include "commands/popup_menus.h"
+#include "core/app_identity.h"
+#include "host/desktop_factory.h"
 #include "host/webengine_browser.h"
 #include "lookup/mecab_reading.h"
 #include "lookup/translation_route.h"
@@ -35,6 +36,7 @@ frmMain::frmMain(QString iniFile, LaunchCapture launchCapture, QWidget* parent)
     : QWidget(parent),
       iniFile_(std::move(iniFile)),
       launchCapture_(std::move(launchCapture)),
+      clipboard_(host::makeClipboard()),
       services_(settings::readServiceAddresses(iniFile_)),
       requestFactory_([limits = HttpLimits{std::chrono::seconds(services_.timeoutSeconds)}] {
           return mirulex::fGetXMLHTTP(limits);

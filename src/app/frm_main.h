@@ -9,11 +9,10 @@
 #include <optional>
 
 #include "app/launch_capture.h"
-#include "core/settings_keys.h"
 #include "app/splitter_bar.h"
 #include "app/tab_strip.h"
 #include "commands/menu_tree.h"
-#include "host/system_clipboard.h"
+#include "core/settings_keys.h"
 #include "lookup/lookup_engine.h"
 #include "lookup/lookup_host.h"
 #include "panes/layout.h"
@@ -123,7 +122,7 @@ class frmMain : public QWidget, private lookup::LookupHost {
 
     const QString iniFile_;
     const LaunchCapture launchCapture_;
-    host::SystemClipboard clipboard_;
+    const std::unique_ptr<host::Clipboard> clipboard_;
     settings::ServiceAddresses services_;
     RequestFactory requestFactory_;
     bool blnBusy_ = false;

@@ -5,7 +5,6 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 
-#include "core/app_identity.h"
 #include "app/frm_main.h"
 #include "app/mod_clipboard.h"
 #include "app/mod_ini.h"
@@ -14,6 +13,7 @@
 #include "commands/option_dialogs.h"
 #include "commands/popup_menus.h"
 #include "commands/transparency.h"
+#include "core/app_identity.h"
 #include "host/shell_open.h"
 #include "host/window_opacity.h"
 #include "panes/key_codes.h"
@@ -136,10 +136,10 @@ void frmMain::openBesideProgram(const QString& path) {
 void frmMain::onCopyMenuCommand(int index) {
     switch (index) {
         case 1:
-            fSetClipboardText(clipboard_, WebText1(0).Text(), CF_UNICODETEXT);
+            fSetClipboardText(*clipboard_, WebText1(0).Text(), CF_UNICODETEXT);
             break;
         case 2:
-            fSetClipboardText(clipboard_, WebText1(1).Text(), CF_UNICODETEXT);
+            fSetClipboardText(*clipboard_, WebText1(1).Text(), CF_UNICODETEXT);
             break;
         case 3:
             clearPanes();

@@ -1,12 +1,12 @@
 // The main window's load, activation, deactivation and close.
 #include <QCloseEvent>
 
-#include "core/app_identity.h"
 #include "app/frm_main.h"
 #include "app/mod_ini.h"
 #include "app/widget_placement.h"
 #include "commands/menu_help.h"
 #include "commands/popup_menus.h"
+#include "core/app_identity.h"
 #include "host/webengine_browser.h"
 #include "lookup/translation_route.h"
 #include "panes/web_text.h"
@@ -64,7 +64,7 @@ void frmMain::load() {
     wndProcInstalled_ = true;
     prepareBrowsers();
     if (menus_->isChecked(MenuControl::mnuPopMenu, 2)) {
-        WebText1(0).setText(completeLaunchCapture(launchCapture_, clipboard_));
+        WebText1(0).setText(completeLaunchCapture(launchCapture_, *clipboard_));
     }
 }
 

@@ -6,7 +6,6 @@
 #include "app/single_instance.h"
 #include "host/desktop_factory.h"
 #include "host/process_setup.h"
-#include "host/system_clipboard.h"
 #include "host/termination_signals.h"
 
 // Main: locate the settings file, capture the text the user was working on, and show the window;
@@ -20,12 +19,14 @@ int main(int argc, char** argv) {
     if (!instance.acquired()) {
         return 0;
     }
+    // Before the capture: a terminal that receives a key after all must not end us half-way.
+    mirulex::host::catchTerminationSignals();
     const QString strIniFile = mirulex::settingsFilePath(QCoreApplication::applicationDirPath());
     mirulex::LaunchCapture capture;
     {
         const auto desktop = mirulex::host::makeDesktop();
-        mirulex::host::SystemClipboard clipboard;
-        capture = mirulex::runLaunchCapture(*desktop, clipboard, strIniFile);
+        const auto clipboard = mirulex::host::makeClipboard();
+        capture = mirulex::runLaunchCapture(*desktop, *clipboard, strIniFile);
     }
     if (!capture.showWindow) {
         return 0;

@@ -23,4 +23,14 @@ void NullDesktop::processPendingEvents() {
     QCoreApplication::processEvents();
 }
 
+WindowId NullDesktop::foregroundWindow() const {
+    return 0;
+}
+
+bool NullDesktop::isTerminalWindow(WindowId /*window*/) const {
+    return false;
+}
+
+void NullDesktop::releaseModifiers(std::chrono::milliseconds /*patience*/) {}
+
 }  // namespace mirulex::host

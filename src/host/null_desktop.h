@@ -17,6 +17,10 @@ class NullDesktop final : public Desktop {
     [[nodiscard]] WindowId windowFromPoint(QPoint screenPoint) const override;
     [[nodiscard]] QString fGetWindowText(WindowId window) const override;
     void processPendingEvents() override;
+    // None known; nothing is a terminal; no keys are held that could be lifted.
+    [[nodiscard]] WindowId foregroundWindow() const override;
+    [[nodiscard]] bool isTerminalWindow(WindowId window) const override;
+    void releaseModifiers(std::chrono::milliseconds patience) override;
 };
 
 }  // namespace mirulex::host

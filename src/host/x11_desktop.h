@@ -29,6 +29,11 @@ class X11Desktop final : public Desktop {
     [[nodiscard]] WindowId windowFromPoint(QPoint screenPoint) const override;
     [[nodiscard]] QString fGetWindowText(WindowId window) const override;
     void processPendingEvents() override;
+    // The window named by _NET_ACTIVE_WINDOW.
+    [[nodiscard]] WindowId foregroundWindow() const override;
+    // By the window's WM_CLASS.
+    [[nodiscard]] bool isTerminalWindow(WindowId window) const override;
+    void releaseModifiers(std::chrono::milliseconds patience) override;
 
   private:
     std::unique_ptr<Connection> connection_;

@@ -294,8 +294,9 @@ class LifecycleStartLookup : public LifecycleTest,
 TEST_P(LifecycleStartLookup, RunsTheLookupOfTheCurrentModeOnly) {
     const StartLookupCase& c = GetParam();
     writeSettings("Activate=0\r\nMousePos=0\r\n" + c.settings);
-    const auto window =
-        open({.showWindow = true, .strSavedClipboard = {}, .strBootWindowText = c.captured});
+    LaunchCapture capture;
+    capture.strBootWindowText = c.captured;
+    const auto window = open(capture);
 
     ASSERT_TRUE(activate(*window)) << "wbE loads its page in every case";
 
