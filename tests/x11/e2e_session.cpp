@@ -91,8 +91,12 @@ QStringList quietOptions() {
 
 MirulexSession::MirulexSession(const QString& serviceUrl, const QStringList& dictionaryLines)
     : folder_(newAppFolder()) {
-    const QString program = folder_ + QStringLiteral("/mirulex");
+    // Laid out like an installed copy: the program in bin/, its helpers in libexec/mirulex/.
+    QDir(folder_).mkdir(QStringLiteral("bin"));
+    const QString program = programPath();
     EXPECT_TRUE(QFile::copy(QStringLiteral(MIRULEX_PROGRAM), program));
+    EXPECT_TRUE(
+        QFile::link(QStringLiteral(MIRULEX_LIBEXEC_PARENT), folder_ + QStringLiteral("/libexec")));
     QFile settings(settingsPath());
     EXPECT_TRUE(settings.open(QIODevice::WriteOnly | QIODevice::Text));
     QStringList lines{QStringLiteral("[Dictionary]")};
@@ -179,6 +183,16 @@ bool MirulexSession::openMenu(QPoint clientPosition, int button) const {
 }
 
 std::optional<QString> MirulexSession::copyResult() const {
+    // "結果テキストコピー" is the second entry.
+    return copyPane(2);
+}
+
+std::optional<QString> MirulexSession::copyInput() const {
+    // "検索テキストコピー" is the first entry.
+    return copyPane(1);
+}
+
+std::optional<QString> MirulexSession::copyPane(int menuEntry) const {
     QClipboard& clipboard = *QGuiApplication::clipboard();
     static int copies = 0;
     const QString sentinel = QStringLiteral("e2e-before-copy-%1").arg(++copies);
@@ -186,8 +200,9 @@ std::optional<QString> MirulexSession::copyResult() const {
     if (!openMenu(kDragHandle, 3)) {
         return std::nullopt;
     }
-    // "結果テキストコピー" is the second entry.
-    pressKeys({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")});
+    QStringList keys(menuEntry, QStringLiteral("Down"));
+    keys += QStringLiteral("Return");
+    pressKeys(keys);
     std::optional<QString> copied;
     waitUntil([&] {
         const QString text = clipboard.text();
@@ -242,8 +257,12 @@ bool MirulexSession::endsCleanly(int timeoutMs) {
     return process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == 0;
 }
 
+QString MirulexSession::programPath() const {
+    return folder_ + QStringLiteral("/bin/mirulex");
+}
+
 QString MirulexSession::settingsPath() const {
-    return folder_ + QStringLiteral("/setting.ini");
+    return folder_ + QStringLiteral("/bin/setting.ini");
 }
 
 QStringList MirulexSession::sectionLines(const QString& section) const {

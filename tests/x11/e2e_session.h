@@ -60,6 +60,8 @@ class MirulexSession {
 
     // The output pane's text, read through the copy menu of the drag handle and the clipboard.
     [[nodiscard]] std::optional<QString> copyResult() const;
+    // The input pane's text, the same way.
+    [[nodiscard]] std::optional<QString> copyInput() const;
     [[nodiscard]] bool resultBecomes(const QString& expected, int timeoutMs = 5000) const;
 
     [[nodiscard]] QString caption() const;
@@ -72,11 +74,14 @@ class MirulexSession {
     [[nodiscard]] bool isRunning() const { return process_.state() != QProcess::NotRunning; }
 
     [[nodiscard]] QString settingsPath() const;
+    // The program's copy in this session's folder, for starting it some other way.
+    [[nodiscard]] QString programPath() const;
     // The "key=value" lines of the settings file's section, in file order.
     [[nodiscard]] QStringList sectionLines(const QString& section) const;
 
   private:
     [[nodiscard]] int visibleWindowCount() const;
+    [[nodiscard]] std::optional<QString> copyPane(int menuEntry) const;
 
     QString folder_;
     QProcess process_;
