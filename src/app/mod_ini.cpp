@@ -313,9 +313,13 @@ ServiceAddresses readServiceAddresses(const QString& iniPath) {
     const auto read = [&](const StringKey& key) {
         return readProfileString(kServicesSection, key.name, key.defaultValue.toString(), iniPath);
     };
-    // A time-out of zero or less would fail every request at once.
+    // A time-out of zero or less would fail every request at once. User input is held back
+    // while a request runs, so the longest wait is bounded too: five minutes, the response
+    // time-out browsers use, which also keeps the milliseconds well inside a timer's range.
+    constexpr int kLongestTimeoutSeconds = 300;
     const int timeout =
-        readProfileInt(kServicesSection, kTimeout.name, kTimeout.defaultValue, iniPath);
+        std::min(readProfileInt(kServicesSection, kTimeout.name, kTimeout.defaultValue, iniPath),
+                 kLongestTimeoutSeconds);
     return {read(kTranslationService),
             read(kDictionaryService),
             read(kLanguageIdentificationService),

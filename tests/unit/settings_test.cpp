@@ -8,9 +8,11 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <chrono>
+#include <initializer_list>
 #include <optional>
 #include <random>
 #include <thread>
+#include <utility>
 
 #include "app/ini_path.h"
 #include "app/mod_ini.h"
@@ -492,6 +494,16 @@ TEST_F(ProfileFileTest, UnusableTimeOutFallsBackToItsDefault) {
         SCOPED_TRACE(value);
         writeBytes(path_, QByteArray("[Services]\nTimeout=") + value + "\n");
         EXPECT_EQ(settings::readServiceAddresses(path_).timeoutSeconds, 15);
+    }
+}
+
+// Seconds that overflow a timer's milliseconds would disable the time-out altogether.
+TEST_F(ProfileFileTest, LongTimeOutIsCutToFiveMinutes) {
+    for (const auto& [value, expected] : std::initializer_list<std::pair<const char*, int>>{
+             {"300", 300}, {"301", 300}, {"2147484", 300}, {"99999999999", 300}}) {
+        SCOPED_TRACE(value);
+        writeBytes(path_, QByteArray("[Services]\nTimeout=") + value + "\n");
+        EXPECT_EQ(settings::readServiceAddresses(path_).timeoutSeconds, expected);
     }
 }
 
