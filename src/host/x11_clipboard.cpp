@@ -78,6 +78,7 @@ struct X11Clipboard::Connection {
     Atom utf8String = 0;
     std::vector<Atom> notData;
     std::optional<int> xfixesEventBase;
+    QString keeperProgram;
 
     [[nodiscard]] Display* get() const { return display.get(); }
     [[nodiscard]] x11::Clock::time_point ownerDeadline() const {
@@ -86,7 +87,12 @@ struct X11Clipboard::Connection {
 };
 
 std::unique_ptr<X11Clipboard> X11Clipboard::open() {
+    return open(partPath(u"mirulex-clipboard-keeper"));
+}
+
+std::unique_ptr<X11Clipboard> X11Clipboard::open(QString keeperProgram) {
     auto connection = std::make_unique<Connection>();
+    connection->keeperProgram = std::move(keeperProgram);
     connection->display.reset(XOpenDisplay(nullptr));
     Display* const display = connection->get();
     if (display == nullptr) {
@@ -242,7 +248,7 @@ bool X11Clipboard::startKeeper(const ClipboardContent& content) {
     const QByteArray input = toBytes(x11::encodeFormats(toSelectionFormats(content)));
     for (int attempt = 0; attempt < kKeeperAttempts; ++attempt) {
         QProcess keeper;
-        keeper.setProgram(partPath(u"mirulex-clipboard-keeper"));
+        keeper.setProgram(connection_->keeperProgram);
         keeper.setStandardOutputFile(QProcess::nullDevice());
         keeper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         QEventLoop loop;

@@ -15,8 +15,10 @@ class X11Clipboard final : public Clipboard {
 
   public:
     explicit X11Clipboard(std::unique_ptr<Connection> connection);
-    // Nothing when the display named by DISPLAY cannot be opened.
+    // Nothing when the display named by DISPLAY cannot be opened. The keeper is the program's
+    // own mirulex-clipboard-keeper unless another is named.
     [[nodiscard]] static std::unique_ptr<X11Clipboard> open();
+    [[nodiscard]] static std::unique_ptr<X11Clipboard> open(QString keeperProgram);
     ~X11Clipboard() override;
     X11Clipboard(const X11Clipboard&) = delete;
     X11Clipboard& operator=(const X11Clipboard&) = delete;
