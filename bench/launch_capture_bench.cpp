@@ -21,11 +21,11 @@
 #include "host/x11_clipboard.h"
 #include "host/x11_desktop.h"
 #include "x11/e2e_session.h"
-#include "x11/peers.h"
+#include "x11/front_applications.h"
 
 namespace {
 
-using mirulex::test::Peer;
+using mirulex::test::FrontApplication;
 
 struct Figures {
     double p50 = 0;
@@ -45,9 +45,9 @@ Figures summarise(std::vector<double> samples) {
 }
 
 void ownerChangeWait(mirulex::host::X11Desktop& desktop, mirulex::host::X11Clipboard& clipboard,
-                     const char* name, const std::function<std::unique_ptr<Peer>()>& makePeer,
-                     int runs) {
-    const std::unique_ptr<Peer> peer = makePeer();
+                     const char* name,
+                     const std::function<std::unique_ptr<FrontApplication>()>& makePeer, int runs) {
+    const std::unique_ptr<FrontApplication> peer = makePeer();
     if (!peer->start()) {
         std::printf("%-12s did not start\n", name);
         return;
@@ -119,7 +119,8 @@ void startupCost(int runs) {
     const QTemporaryDir folder;
     const QString captureOff = programCopy(folder.filePath(QStringLiteral("off")), "0");
     const QString captureOn = programCopy(folder.filePath(QStringLiteral("on")), "-1");
-    const std::unique_ptr<Peer> peer = mirulex::test::gtkEntry(QStringLiteral("selected words"));
+    const std::unique_ptr<FrontApplication> peer =
+        mirulex::test::gtkEntry(QStringLiteral("selected words"));
     if (!peer->start()) {
         return;
     }
@@ -178,9 +179,9 @@ int main(int argc, char** argv) {
     ownerChangeWait(
         *desktop, *clipboard, "Qt",
         [] {
-            return std::make_unique<Peer>(QCoreApplication::applicationFilePath(),
-                                          QStringList{QStringLiteral("--qt-peer")},
-                                          QStringLiteral("^QtPeer$"));
+            return std::make_unique<FrontApplication>(QCoreApplication::applicationFilePath(),
+                                                      QStringList{QStringLiteral("--qt-peer")},
+                                                      QStringLiteral("^QtPeer$"));
         },
         runs);
     ownerChangeWait(*desktop, *clipboard, "Firefox ESR", mirulex::test::firefox, runs);

@@ -83,12 +83,13 @@ class Keeper {
         const bool answered = mirulex::host::x11::waitForEvent(
             display_, Clock::now() + kManagerPatience,
             [&](const XEvent& e) {
-                return lostClipboard_ ||
+                return isClipboardLost(e) ||
                        (e.type == SelectionNotify && e.xselection.selection == manager &&
                         e.xselection.target == saveTargets);
             },
             &reply, [this](XEvent& e) { handle(e); });
-        return lostClipboard_ || (answered && reply.xselection.property != None);
+        // A manager may take the clipboard before it answers.
+        return answered && (isClipboardLost(reply) || reply.xselection.property != None);
     }
 
     // Answers requests until another program owns the clipboard.
@@ -103,8 +104,12 @@ class Keeper {
   private:
     Atom atom(const char* name) const { return XInternAtom(display_, name, False); }
 
+    [[nodiscard]] bool isClipboardLost(const XEvent& event) const {
+        return event.type == SelectionClear && event.xselectionclear.selection == clipboard_;
+    }
+
     void handle(XEvent& event) {
-        if (event.type == SelectionClear && event.xselectionclear.selection == clipboard_) {
+        if (isClipboardLost(event)) {
             lostClipboard_ = true;
         } else if (event.type == SelectionRequest) {
             answer(event.xselectionrequest);

@@ -110,8 +110,6 @@ std::unique_ptr<X11Clipboard> X11Clipboard::open(QString keeperProgram) {
     int errorBase = 0;
     if (XFixesQueryExtension(display, &eventBase, &errorBase) != 0) {
         connection->xfixesEventBase = eventBase;
-        XFixesSelectSelectionInput(display, connection->window, connection->clipboard,
-                                   XFixesSetSelectionOwnerNotifyMask);
     }
     return std::make_unique<X11Clipboard>(std::move(connection));
 }
@@ -185,11 +183,19 @@ void X11Clipboard::clear() {
     Display* const display = connection_->get();
     const Time time = x11::serverTime(display, connection_->window, connection_->ownerDeadline());
     XSetSelectionOwner(display, connection_->clipboard, None, time);
+    // Owners are watched from the release on, until waitForNewOwner has seen one.
+    watchOwners(true);
     XSync(display, False);
-    // What happened before the release no longer counts for waitForNewOwner.
     while (XPending(display) > 0) {
         XEvent event;
         XNextEvent(display, &event);
+    }
+}
+
+void X11Clipboard::watchOwners(bool watch) {
+    if (connection_->xfixesEventBase) {
+        XFixesSelectSelectionInput(connection_->get(), connection_->window, connection_->clipboard,
+                                   watch ? XFixesSetSelectionOwnerNotifyMask : 0);
     }
 }
 
@@ -210,7 +216,7 @@ bool X11Clipboard::waitForNewOwner(std::chrono::milliseconds bound) {
     }
     const int notifyType = *connection_->xfixesEventBase + XFixesSelectionNotify;
     XEvent event;
-    return x11::waitForEvent(
+    const bool seen = x11::waitForEvent(
         connection_->get(), x11::Clock::now() + bound,
         [&](const XEvent& e) {
             if (e.type != notifyType) {
@@ -221,6 +227,10 @@ bool X11Clipboard::waitForNewOwner(std::chrono::milliseconds bound) {
                    notify.owner != connection_->window;
         },
         &event);
+    if (seen) {
+        watchOwners(false);
+    }
+    return seen;
 }
 
 std::optional<QString> X11Clipboard::selectionTextOf(WindowId window) const {

@@ -40,6 +40,8 @@ class X11Clipboard final : public Clipboard {
     [[nodiscard]] std::optional<QString> selectionTextOf(WindowId window) const override;
 
   private:
+    // Whether XFixes reports new owners to this connection.
+    void watchOwners(bool watch);
     // Hands the content to a new keeper process; true once that owns the clipboard.
     bool startKeeper(const ClipboardContent& content);
 

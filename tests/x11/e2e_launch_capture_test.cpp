@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "x11/e2e_session.h"
-#include "x11/peers.h"
+#include "x11/front_applications.h"
 #include "x11/xclip.h"
 
 // Xlib last: its macros clash with names in Qt's headers.
@@ -65,7 +65,7 @@ class SelectionOwners {
 
 struct SelectionCase {
     const char* name;
-    std::function<std::unique_ptr<Peer>()> peer;
+    std::function<std::unique_ptr<FrontApplication>()> peer;
     QString selected;
 };
 
@@ -76,7 +76,7 @@ void PrintTo(const SelectionCase& c, std::ostream* out) {
 class CaptureFromApplication : public testing::TestWithParam<SelectionCase> {};
 
 TEST_P(CaptureFromApplication, CopiesTheSelectionAndPutsEveryFormatBack) {
-    const std::unique_ptr<Peer> peer = GetParam().peer();
+    const std::unique_ptr<FrontApplication> peer = GetParam().peer();
     ASSERT_TRUE(peer->start());
     for (const ClipboardCase& c : clipboardCases()) {
         ownSelection(c.target, c.data);
@@ -107,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CaptureFromTerminal, SendsNoKeysAndTakesTheTerminalsSelection) {
     const QString done = scratch(QStringLiteral("done"));
     ownSelection(QStringLiteral("UTF8_STRING"), "user text");
-    const std::unique_ptr<Peer> terminal =
+    const std::unique_ptr<FrontApplication> terminal =
         xterm(QStringLiteral("echo selectme; sleep 4; touch %1; sleep 60").arg(done));
     ASSERT_TRUE(terminal->start());
     terminal->bringToFront();
@@ -132,7 +132,7 @@ TEST(CaptureFromTerminal, SendsNoKeysAndTakesTheTerminalsSelection) {
 TEST(CaptureFromTerminal, ProgramStartedFromTheTerminalRunsOn) {
     const QString status = scratch(QStringLiteral("status"));
     MirulexSession session(kNoService, captureOptions());
-    const std::unique_ptr<Peer> terminal =
+    const std::unique_ptr<FrontApplication> terminal =
         xterm(QStringLiteral("%1; echo $? > %2; sleep 60").arg(session.programPath(), status));
     ASSERT_TRUE(terminal->start());
     const QString window = findWindow({QStringLiteral("--name"), QStringLiteral("^Mirulex$")});
@@ -151,10 +151,10 @@ TEST(CaptureFromTerminal, ProgramStartedFromTheTerminalRunsOn) {
 
 TEST(CaptureAtTheMouse, NothingSelectedGivesTheTextOfTheWindowUnderTheMouse) {
     ownSelection(QStringLiteral("UTF8_STRING"), "user text");
-    Peer message(QStringLiteral("xmessage"),
-                 {QStringLiteral("-title"), QStringLiteral("text at the mouse"),
-                  QStringLiteral("nothing selected here")},
-                 QStringLiteral("^text at the mouse$"));
+    FrontApplication message(QStringLiteral("xmessage"),
+                             {QStringLiteral("-title"), QStringLiteral("text at the mouse"),
+                              QStringLiteral("nothing selected here")},
+                             QStringLiteral("^text at the mouse$"));
     ASSERT_TRUE(message.start());
     message.bringToFront();
     message.pointAt(10, 10);
@@ -188,7 +188,7 @@ TEST_P(ClipboardAfterExit, SurvivesTheProgram) {
         ASSERT_TRUE(waitUntil([&] { return owners.owner("CLIPBOARD_MANAGER") != None; }, 20000))
             << "the clipboard manager never took CLIPBOARD_MANAGER";
     }
-    const std::unique_ptr<Peer> peer = gtkEntry(QStringLiteral("selected"));
+    const std::unique_ptr<FrontApplication> peer = gtkEntry(QStringLiteral("selected"));
     ASSERT_TRUE(peer->start());
     const QByteArray kept = QStringLiteral("kept 辞書").toUtf8();
     ownSelection(QStringLiteral("UTF8_STRING"), kept);
@@ -223,7 +223,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ClipboardOverManyStarts, IsNeverLost) {
     constexpr int kStarts = 50;
-    const std::unique_ptr<Peer> peer = gtkEntry(QStringLiteral("selected"));
+    const std::unique_ptr<FrontApplication> peer = gtkEntry(QStringLiteral("selected"));
     ASSERT_TRUE(peer->start());
     const QByteArray picture = pngPicture();
     ownSelection(QStringLiteral("image/png"), picture);

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QProcess>
+#include <QThread>
 
 namespace mirulex::test {
 
@@ -15,9 +17,15 @@ void ownSelection(const QString& target, const QByteArray& data, const QString& 
     ASSERT_TRUE(xclip.waitForStarted());
     xclip.write(data);
     xclip.closeWriteChannel();
-    // xclip returns once its background copy owns the selection.
     ASSERT_TRUE(xclip.waitForFinished());
     ASSERT_EQ(xclip.exitCode(), 0);
+    // xclip forks into the background before it takes the selection: wait until it serves.
+    QElapsedTimer timer;
+    timer.start();
+    while (selectionAs(target, selection) != data) {
+        ASSERT_FALSE(timer.hasExpired(10000)) << "xclip never took the selection";
+        QThread::msleep(10);
+    }
 }
 
 QByteArray selectionAs(const QString& target, const QString& selection) {

@@ -12,14 +12,14 @@ namespace mirulex::test {
 
 // A real desktop application, started for a test or a benchmark, its window brought to the
 // front on request as the user's last click would.
-class Peer {
+class FrontApplication {
   public:
-    Peer(const QString& program, const QStringList& arguments, QString windowName);
-    ~Peer();
-    Peer(const Peer&) = delete;
-    Peer& operator=(const Peer&) = delete;
-    Peer(Peer&&) = delete;
-    Peer& operator=(Peer&&) = delete;
+    FrontApplication(const QString& program, const QStringList& arguments, QString windowName);
+    ~FrontApplication();
+    FrontApplication(const FrontApplication&) = delete;
+    FrontApplication& operator=(const FrontApplication&) = delete;
+    FrontApplication(FrontApplication&&) = delete;
+    FrontApplication& operator=(FrontApplication&&) = delete;
 
     // Starts it and waits for its window; false (with a failure reported) otherwise.
     [[nodiscard]] bool start();
@@ -38,11 +38,11 @@ class Peer {
 inline const QString kPageText = QStringLiteral("browser 選択");
 
 // A GTK entry holding `text`, all of it selected (as GTK does when an entry gets the focus).
-[[nodiscard]] std::unique_ptr<Peer> gtkEntry(const QString& text);
+[[nodiscard]] std::unique_ptr<FrontApplication> gtkEntry(const QString& text);
 // Firefox ESR and Chromium on a fresh profile, showing the page with its paragraph selected.
-[[nodiscard]] std::unique_ptr<Peer> firefox();
-[[nodiscard]] std::unique_ptr<Peer> chromium();
+[[nodiscard]] std::unique_ptr<FrontApplication> firefox();
+[[nodiscard]] std::unique_ptr<FrontApplication> chromium();
 // xterm, its shell running the command.
-[[nodiscard]] std::unique_ptr<Peer> xterm(const QString& shellCommand);
+[[nodiscard]] std::unique_ptr<FrontApplication> xterm(const QString& shellCommand);
 
 }  // namespace mirulex::test

@@ -1,4 +1,4 @@
-#include "x11/peers.h"
+#include "x11/front_applications.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -16,11 +16,12 @@ QString selectedPage() {
     const QString path = scratch(QStringLiteral("selected.html"));
     QFile page(path);
     EXPECT_TRUE(page.open(QIODevice::WriteOnly));
-    page.write(QStringLiteral("<!doctype html><meta charset=utf-8><title>Peer page</title>"
-                              "<p id=p style='font-size:40px'>%1</p>"
-                              "<script>getSelection().selectAllChildren(p)</script>")
-                   .arg(kPageText)
-                   .toUtf8());
+    page.write(
+        QStringLiteral("<!doctype html><meta charset=utf-8><title>FrontApplication page</title>"
+                       "<p id=p style='font-size:40px'>%1</p>"
+                       "<script>getSelection().selectAllChildren(p)</script>")
+            .arg(kPageText)
+            .toUtf8());
     return QStringLiteral("file://") + path;
 }
 
@@ -30,7 +31,8 @@ QString scratch(const QString& name) {
     return qEnvironmentVariable("MIRULEX_TEST_SCRATCH", QDir::tempPath()) + u'/' + name;
 }
 
-Peer::Peer(const QString& program, const QStringList& arguments, QString windowName)
+FrontApplication::FrontApplication(const QString& program, const QStringList& arguments,
+                                   QString windowName)
     : windowName_(std::move(windowName)) {
     process_.setProgram(program);
     process_.setArguments(arguments);
@@ -38,12 +40,12 @@ Peer::Peer(const QString& program, const QStringList& arguments, QString windowN
     process_.setStandardErrorFile(QProcess::nullDevice());
 }
 
-Peer::~Peer() {
+FrontApplication::~FrontApplication() {
     process_.kill();
     process_.waitForFinished();
 }
 
-bool Peer::start() {
+bool FrontApplication::start() {
     process_.start();
     if (!process_.waitForStarted()) {
         ADD_FAILURE() << process_.program().toStdString() << " did not start";
@@ -56,7 +58,7 @@ bool Peer::start() {
     return !window_.isEmpty();
 }
 
-void Peer::bringToFront() const {
+void FrontApplication::bringToFront() const {
     runTool(QStringLiteral("xdotool"),
             {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window_});
     waitUntil([this] {
@@ -66,20 +68,20 @@ void Peer::bringToFront() const {
     });
 }
 
-void Peer::pointAt(int x, int y) const {
+void FrontApplication::pointAt(int x, int y) const {
     runTool(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--window"),
                                         window_, QString::number(x), QString::number(y)});
 }
 
-std::unique_ptr<Peer> gtkEntry(const QString& text) {
-    return std::make_unique<Peer>(
+std::unique_ptr<FrontApplication> gtkEntry(const QString& text) {
+    return std::make_unique<FrontApplication>(
         QStringLiteral("zenity"),
         QStringList{QStringLiteral("--entry"), QStringLiteral("--title=GtkPeer"),
                     QStringLiteral("--entry-text=") + text},
         QStringLiteral("^GtkPeer$"));
 }
 
-std::unique_ptr<Peer> firefox() {
+std::unique_ptr<FrontApplication> firefox() {
     const QString profile = scratch(QStringLiteral("firefox-profile"));
     QDir().mkpath(profile);
     QFile prefs(profile + QStringLiteral("/user.js"));
@@ -93,14 +95,14 @@ std::unique_ptr<Peer> firefox() {
         "user_pref(\"browser.shell.checkDefaultBrowser\", false);\n"
         "user_pref(\"app.update.enabled\", false);\n");
     prefs.close();
-    return std::make_unique<Peer>(
+    return std::make_unique<FrontApplication>(
         QStringLiteral("firefox-esr"),
         QStringList{QStringLiteral("--no-remote"), QStringLiteral("--new-instance"),
                     QStringLiteral("--profile"), profile, selectedPage()},
-        QStringLiteral("^Peer page"));
+        QStringLiteral("^FrontApplication page"));
 }
 
-std::unique_ptr<Peer> chromium() {
+std::unique_ptr<FrontApplication> chromium() {
     // The network flags keep a fresh profile from calling out at start; the machine has no
     // network beyond loopback.
     QStringList arguments{
@@ -115,12 +117,12 @@ std::unique_ptr<Peer> chromium() {
         arguments += QStringLiteral("--no-sandbox");  // Chromium refuses to start as root otherwise
     }
     arguments += selectedPage();
-    return std::make_unique<Peer>(QStringLiteral("chromium"), arguments,
-                                  QStringLiteral("^Peer page"));
+    return std::make_unique<FrontApplication>(QStringLiteral("chromium"), arguments,
+                                              QStringLiteral("^FrontApplication page"));
 }
 
-std::unique_ptr<Peer> xterm(const QString& shellCommand) {
-    return std::make_unique<Peer>(
+std::unique_ptr<FrontApplication> xterm(const QString& shellCommand) {
+    return std::make_unique<FrontApplication>(
         QStringLiteral("xterm"),
         QStringList{QStringLiteral("-T"), QStringLiteral("TermPeer"), QStringLiteral("-e"),
                     QStringLiteral("sh"), QStringLiteral("-c"), shellCommand},
