@@ -51,9 +51,8 @@ base=$(sed -n 's/^listening on //p' "$scratch/service.out")
 app="$scratch/mirulex"
 mkdir -p "$app/bin"
 cp "$build/bin/mirulex" "$app/bin/"
-for part in "$build"/*/mirulex; do
-    folder=$(basename "$(dirname "$part")")
-    [[ $folder == bin ]] || ln -s "$build/$folder" "$app/$folder"
+for folder in libexec share; do
+    [[ -d $build/$folder ]] && ln -s "$build/$folder" "$app/$folder"
 done
 mirulex="$app/bin/mirulex"
 
@@ -63,7 +62,7 @@ settings() {
     for service in Translation Dictionary LanguageIdentification Encyclopedia; do
         printf '%s=%s\n' "$service" "$base"
     done
-} 
+}
 
 # observe OUT BOOT [observer options] -- program: one run, its figures appended to OUT.
 observe() {

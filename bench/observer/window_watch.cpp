@@ -213,17 +213,26 @@ std::optional<TimePoint> WindowWatch::lastChangeBelow(int top, const std::functi
     std::vector<char> shown = pixelsBelow(top);
     action();
     std::optional<TimePoint> last;
+    std::optional<TimePoint> drawnAt;
     onLatestDrawing_ = [&](const XRectangle& area, TimePoint at) {
-        if (area.y + area.height <= top) {
-            return;
-        }
-        std::vector<char> now = pixelsBelow(top);
-        if (now != shown) {
-            shown = std::move(now);
-            last = at;
+        if (area.y + area.height > top) {
+            drawnAt = at;
         }
     };
-    pumpUntil([&] { return last && Clock::now() - *last >= quiet; }, deadline);
+    // The pixels are read once the events that have arrived are all handled, so that reading
+    // them delays no later event's time; a change counts from the latest drawing before it.
+    const auto changed = [&] {
+        if (drawnAt && XEventsQueued(display_, QueuedAfterReading) == 0) {
+            std::vector<char> now = pixelsBelow(top);
+            if (now != shown) {
+                shown = std::move(now);
+                last = drawnAt;
+            }
+            drawnAt.reset();
+        }
+        return last && Clock::now() - *last >= quiet;
+    };
+    pumpUntil(changed, deadline);
     onLatestDrawing_ = nullptr;
     return last;
 }
