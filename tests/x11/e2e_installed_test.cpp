@@ -13,7 +13,8 @@ namespace mirulex::test {
 namespace {
 
 // The install rules put into a prefix of the test's own, then run from there as a user's copy.
-// Its bin/ folder is made read-only, as a system's is, so the settings go to XDG_CONFIG_HOME.
+// The prefix is the user's own, as ~/.local is: the copy is known as installed by its documents,
+// not by a read-only bin/.
 class InstalledCopyTest : public testing::Test {
   protected:
     static void SetUpTestSuite() {
@@ -25,13 +26,6 @@ class InstalledCopyTest : public testing::Test {
                        QStringLiteral("--prefix"), prefix_});
         installed_ = install.waitForFinished(60000) &&
                      install.exitStatus() == QProcess::NormalExit && install.exitCode() == 0;
-        QFile::setPermissions(bin(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    }
-
-    static void TearDownTestSuite() {
-        // The scratch folder is removed after the test; that needs bin/ writable again.
-        QFile::setPermissions(
-            bin(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
 
     void SetUp() override { ASSERT_TRUE(installed_) << "cmake --install failed"; }
