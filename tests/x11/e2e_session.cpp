@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QThread>
 
@@ -22,11 +23,18 @@ QString scratchFolder() {
     return scratch.isEmpty() ? QDir::tempPath() : scratch;
 }
 
+// The bin folder of a copy laid out as installed: the program's parts sit in libexec/mirulex/
+// beside it.
 QString newAppFolder() {
     static int counter = 0;
-    QString path = scratchFolder() + QStringLiteral("/app-%1").arg(++counter);
-    QDir().mkpath(path);
-    return path;
+    const QString root = scratchFolder() + QStringLiteral("/app-%1").arg(++counter);
+    const QString parts = root + QStringLiteral("/libexec/mirulex");
+    QDir().mkpath(parts);
+    const QString module = QStringLiteral(MIRULEX_BROWSER_MODULE);
+    EXPECT_TRUE(QFile::link(module, parts + u'/' + QFileInfo(module).fileName()));
+    QString bin = root + QStringLiteral("/bin");
+    QDir().mkpath(bin);
+    return bin;
 }
 
 // The text between the first and the last double quote of an xprop answer.
@@ -69,15 +77,17 @@ QByteArray runTool(const QString& program, const QStringList& arguments) {
     return tool.readAllStandardOutput();
 }
 
-QString findWindow(const QStringList& criteria) {
+QString findWindow(const QStringList& criteria, bool onlyVisible) {
     // xdotool gives up with an X error when a window it is looking at goes away mid-search, so
     // search again until one is found.
     QString window;
     waitUntil(
         [&] {
-            const QByteArray found = runTool(
-                QStringLiteral("xdotool"),
-                QStringList{QStringLiteral("search"), QStringLiteral("--onlyvisible")} + criteria);
+            QStringList arguments{QStringLiteral("search")};
+            if (onlyVisible) {
+                arguments += QStringLiteral("--onlyvisible");
+            }
+            const QByteArray found = runTool(QStringLiteral("xdotool"), arguments + criteria);
             window = QString::fromLatin1(found).split(u'\n').first().trimmed();
             return !window.isEmpty();
         },
@@ -116,26 +126,32 @@ MirulexSession::~MirulexSession() {
     }
 }
 
-bool MirulexSession::start() {
+bool MirulexSession::start(bool opensMinimized) {
     process_.start();
     if (!process_.waitForStarted()) {
         ADD_FAILURE() << "the program did not start: " << process_.errorString().toStdString();
         return false;
     }
     windowId_ = findWindow({QStringLiteral("--pid"), QString::number(process_.processId()),
-                            QStringLiteral("--name"), QStringLiteral("^Mirulex")});
+                            QStringLiteral("--name"), QStringLiteral("^Mirulex")},
+                           !opensMinimized);
     if (windowId_.isEmpty()) {
         ADD_FAILURE() << "the program's window did not appear";
         return false;
     }
+    if (opensMinimized) {
+        return true;
+    }
     // The window manager gives a new window the focus; typing before that would go elsewhere.
-    const bool focused = waitUntil([this] {
-        return QString::fromLatin1(
-                   runTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")}))
-                   .trimmed() == windowId_;
-    });
+    const bool focused = waitUntil([this] { return focusedWindow() == windowId_; });
     EXPECT_TRUE(focused) << "the program's window never got the focus";
     return focused;
+}
+
+QString MirulexSession::focusedWindow() {
+    return QString::fromLatin1(
+               runTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")}))
+        .trimmed();
 }
 
 void MirulexSession::click(QPoint clientPosition, int button) const {
@@ -219,9 +235,12 @@ QString MirulexSession::caption() const {
 }
 
 QString MirulexSession::opacityProperty() const {
+    return windowProperty(QStringLiteral("_NET_WM_WINDOW_OPACITY"));
+}
+
+QString MirulexSession::windowProperty(const QString& name) const {
     const QString answer = QString::fromLatin1(
-        runTool(QStringLiteral("xprop"),
-                {QStringLiteral("-id"), windowId_, QStringLiteral("_NET_WM_WINDOW_OPACITY")}));
+        runTool(QStringLiteral("xprop"), {QStringLiteral("-id"), windowId_, name}));
     const qsizetype equals = answer.indexOf(QStringLiteral(" = "));
     return equals < 0 ? QString() : answer.mid(equals + 3).trimmed();
 }

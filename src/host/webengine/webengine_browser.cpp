@@ -1,4 +1,4 @@
-#include "host/webengine_browser.h"
+#include "host/webengine/webengine_browser.h"
 
 #include <QEvent>
 #include <QEventLoop>
@@ -15,8 +15,9 @@
 #include <memory>
 #include <utility>
 
-#include "host/document_scripts.h"
-#include "host/silent_page.h"
+#include "host/webengine/document_scripts.h"
+#include "host/webengine/process_setup.h"
+#include "host/webengine/silent_page.h"
 
 namespace mirulex::host {
 
@@ -56,7 +57,11 @@ void applySettings(QWebEngineSettings* settings, const BrowserOptions& options) 
 
 WebEngineBrowser::WebEngineBrowser(QWidget* parentWidget, const BrowserOptions& options,
                                    QObject* parent)
-    : Browser(parent), options_(options), container_(new QWidget(parentWidget)) {
+    : Browser(parent),
+      options_(options),
+      container_(new QWidget(parentWidget)),
+      hasDocument_(options.startsOnBlankPage),
+      location_(options.startsOnBlankPage ? kBlank : QString()) {
     auto* layout = new QVBoxLayout(container_);
     layout->setContentsMargins(0, 0, 0, 0);
     // Until the engine draws, the container shows what a blank page looks like.
@@ -207,6 +212,7 @@ void WebEngineBrowser::ensureEngine() {
     if (page_ || !container_) {
         return;
     }
+    prepareEngineProcess();
     // Owned by their Qt parents. The profile has no storage name: off the record, nothing is
     // written to the user's folders. It is created after the view so that the container deletes
     // the page before its profile.

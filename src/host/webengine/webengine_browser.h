@@ -8,17 +8,13 @@
 #include <QWidget>
 
 #include "host/browser.h"
+#include "host/browser_engine.h"
 
 class QWebEngineLoadingInfo;
 
 namespace mirulex::host {
 
 class SilentPage;
-
-struct BrowserOptions {
-    // Scripts of the page itself; the program's own document operations run either way.
-    bool pageJavaScript = true;
-};
 
 // Browser on Qt WebEngine, shown in a plain container widget that the window lays out. The
 // engine starts only when it is first needed: a blank page is kept by this object alone, and
@@ -36,9 +32,6 @@ class WebEngineBrowser : public Browser {
     WebEngineBrowser& operator=(WebEngineBrowser&&) = delete;
 
     [[nodiscard]] QWidget* widget() const { return container_; }
-    // Starts the engine now. The first engine of a window must start before the window is
-    // shown: starting it later makes the window lose the keyboard focus on X11.
-    void startEngine() { ensureEngine(); }
 
     void Navigate2(const QString& url) override;
     [[nodiscard]] QString LocationURL() const override;
