@@ -1,7 +1,6 @@
 #include "host/deferred_browser.h"
 
 #include <QEvent>
-#include <QPalette>
 #include <utility>
 
 #include "host/browser_module.h"
@@ -20,19 +19,14 @@ bool isBlank(const QString& url) {
 
 DeferredBrowser::DeferredBrowser(QWidget* parentWidget, const BrowserOptions& options,
                                  QObject* parent)
-    : Browser(parent), options_(options), container_(new QWidget(parentWidget)) {
-    // Until the engine draws, the container shows what a blank page looks like.
-    QPalette palette = container_->palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    container_->setPalette(palette);
-    container_->setAutoFillBackground(true);
+    : WidgetBrowser(parentWidget, parent), options_(options) {
     container_->installEventFilter(this);
 }
 
 DeferredBrowser::~DeferredBrowser() {
     // The engine's browser goes before the container that holds its view.
     engine_.reset();
-    delete container_.data();
+    deleteContainer();
 }
 
 bool DeferredBrowser::hasEngine() const {
@@ -89,7 +83,7 @@ bool DeferredBrowser::eventFilter(QObject* watched, QEvent* event) {
         !pendingWrites_.empty()) {
         (void)engineBrowser();
     }
-    return Browser::eventFilter(watched, event);
+    return WidgetBrowser::eventFilter(watched, event);
 }
 
 void DeferredBrowser::Navigate2(const QString& url) {
@@ -139,26 +133,6 @@ QString DeferredBrowser::LocationURL() const {
 
 bool DeferredBrowser::Busy() const {
     return engine_ ? engine_->Busy() : busy_;
-}
-
-void DeferredBrowser::setVisible(bool visible) {
-    if (container_) {
-        container_->setVisible(visible);
-    }
-}
-
-bool DeferredBrowser::Visible() const {
-    return container_ && !container_->isHidden();
-}
-
-void DeferredBrowser::setBounds(const QRect& rect) {
-    if (container_) {
-        container_->setGeometry(rect);
-    }
-}
-
-QRect DeferredBrowser::bounds() const {
-    return container_ ? container_->geometry() : QRect();
 }
 
 void DeferredBrowser::setSilent(bool silent) {

@@ -1,13 +1,12 @@
 #pragma once
 
-#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <memory>
 #include <vector>
 
-#include "host/browser.h"
 #include "host/browser_engine.h"
+#include "host/widget_browser.h"
 
 namespace mirulex::host {
 
@@ -16,7 +15,7 @@ namespace mirulex::host {
 // window lays out, navigations to about:blank, the browser's properties, and writes into the
 // blank page while it is hidden, which the engine replays. Without a module every navigation
 // elsewhere is ignored and every document operation that needs the engine fails.
-class DeferredBrowser final : public Browser {
+class DeferredBrowser final : public WidgetBrowser {
     Q_OBJECT
   public:
     DeferredBrowser(QWidget* parentWidget, const BrowserOptions& options,
@@ -27,19 +26,12 @@ class DeferredBrowser final : public Browser {
     DeferredBrowser(DeferredBrowser&&) = delete;
     DeferredBrowser& operator=(DeferredBrowser&&) = delete;
 
-    // The container the engine's view is placed in.
-    [[nodiscard]] QWidget* widget() const { return container_; }
     // False once the module turned out missing or unloadable.
     [[nodiscard]] bool hasEngine() const override;
 
     void Navigate2(const QString& url) override;
     [[nodiscard]] QString LocationURL() const override;
     [[nodiscard]] bool Busy() const override;
-
-    void setVisible(bool visible) override;
-    [[nodiscard]] bool Visible() const override;
-    void setBounds(const QRect& rect) override;
-    [[nodiscard]] QRect bounds() const override;
 
     void setSilent(bool silent) override;
     [[nodiscard]] bool Silent() const override { return silent_; }
@@ -68,7 +60,6 @@ class DeferredBrowser final : public Browser {
     [[nodiscard]] bool hasElements() const { return engine_ || !pendingWrites_.empty(); }
 
     const BrowserOptions options_;
-    QPointer<QWidget> container_;
     std::unique_ptr<Browser> engine_;
     bool silent_ = false;
     bool offline_ = false;

@@ -2,7 +2,6 @@
 
 #include <QEvent>
 #include <QEventLoop>
-#include <QPalette>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEngineLoadingInfo>
@@ -57,18 +56,12 @@ void applySettings(QWebEngineSettings* settings, const BrowserOptions& options) 
 
 WebEngineBrowser::WebEngineBrowser(QWidget* parentWidget, const BrowserOptions& options,
                                    QObject* parent)
-    : Browser(parent),
+    : WidgetBrowser(parentWidget, parent),
       options_(options),
-      container_(new QWidget(parentWidget)),
       hasDocument_(options.startsOnBlankPage),
       location_(options.startsOnBlankPage ? kBlank : QString()) {
     auto* layout = new QVBoxLayout(container_);
     layout->setContentsMargins(0, 0, 0, 0);
-    // Until the engine draws, the container shows what a blank page looks like.
-    QPalette palette = container_->palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    container_->setPalette(palette);
-    container_->setAutoFillBackground(true);
     container_->installEventFilter(this);
 }
 
@@ -78,7 +71,7 @@ WebEngineBrowser::~WebEngineBrowser() {
     if (page_) {
         page_->disconnect(this);
     }
-    delete container_.data();
+    deleteContainer();
 }
 
 void WebEngineBrowser::Navigate2(const QString& url) {
@@ -124,26 +117,6 @@ void WebEngineBrowser::navigateBlankWithoutEngine() {
 
 QString WebEngineBrowser::LocationURL() const {
     return location_;
-}
-
-void WebEngineBrowser::setVisible(bool visible) {
-    if (container_) {
-        container_->setVisible(visible);
-    }
-}
-
-bool WebEngineBrowser::Visible() const {
-    return container_ && !container_->isHidden();
-}
-
-void WebEngineBrowser::setBounds(const QRect& rect) {
-    if (container_) {
-        container_->setGeometry(rect);
-    }
-}
-
-QRect WebEngineBrowser::bounds() const {
-    return container_ ? container_->geometry() : QRect();
 }
 
 void WebEngineBrowser::setSilent(bool silent) {
@@ -205,7 +178,7 @@ bool WebEngineBrowser::eventFilter(QObject* watched, QEvent* event) {
         !blankPageWrites_.isEmpty()) {
         ensureEngineForDocument();
     }
-    return Browser::eventFilter(watched, event);
+    return WidgetBrowser::eventFilter(watched, event);
 }
 
 void WebEngineBrowser::ensureEngine() {
