@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QThread>
 
@@ -22,11 +23,18 @@ QString scratchFolder() {
     return scratch.isEmpty() ? QDir::tempPath() : scratch;
 }
 
+// The bin folder of a copy laid out as installed: the program's parts sit in libexec/mirulex/
+// beside it.
 QString newAppFolder() {
     static int counter = 0;
-    QString path = scratchFolder() + QStringLiteral("/app-%1").arg(++counter);
-    QDir().mkpath(path);
-    return path;
+    const QString root = scratchFolder() + QStringLiteral("/app-%1").arg(++counter);
+    const QString parts = root + QStringLiteral("/libexec/mirulex");
+    QDir().mkpath(parts);
+    const QString module = QStringLiteral(MIRULEX_BROWSER_MODULE);
+    EXPECT_TRUE(QFile::link(module, parts + u'/' + QFileInfo(module).fileName()));
+    QString bin = root + QStringLiteral("/bin");
+    QDir().mkpath(bin);
+    return bin;
 }
 
 // The text between the first and the last double quote of an xprop answer.
@@ -38,14 +46,16 @@ QString quotedValue(const QString& answer) {
 
 // xdotool gives up with an X error when a window it is looking at goes away mid-search (a
 // popup or a browser's helper window, under load): that search is repeated, never counted.
-std::optional<QStringList> searchVisibleWindows(const QStringList& criteria) {
+std::optional<QStringList> searchWindows(const QStringList& criteria, bool onlyVisible = true) {
     QStringList windows;
     const bool answered = waitUntil(
         [&] {
+            QStringList arguments{QStringLiteral("search")};
+            if (onlyVisible) {
+                arguments += QStringLiteral("--onlyvisible");
+            }
             QProcess search;
-            search.start(
-                QStringLiteral("xdotool"),
-                QStringList{QStringLiteral("search"), QStringLiteral("--onlyvisible")} + criteria);
+            search.start(QStringLiteral("xdotool"), arguments + criteria);
             if (!search.waitForFinished(kToolTimeoutMs)) {
                 search.kill();
                 search.waitForFinished();
@@ -95,11 +105,11 @@ QByteArray runTool(const QString& program, const QStringList& arguments) {
     return tool.readAllStandardOutput();
 }
 
-QString findWindow(const QStringList& criteria) {
+QString findWindow(const QStringList& criteria, bool onlyVisible) {
     QString window;
     waitUntil(
         [&] {
-            const auto found = searchVisibleWindows(criteria);
+            const auto found = searchWindows(criteria, onlyVisible);
             window = found && !found->isEmpty() ? found->first() : QString();
             return !window.isEmpty();
         },
@@ -147,26 +157,32 @@ MirulexSession::~MirulexSession() {
     }
 }
 
-bool MirulexSession::start() {
+bool MirulexSession::start(bool opensMinimized) {
     process_.start();
     if (!process_.waitForStarted()) {
         ADD_FAILURE() << "the program did not start: " << process_.errorString().toStdString();
         return false;
     }
     windowId_ = findWindow({QStringLiteral("--pid"), QString::number(process_.processId()),
-                            QStringLiteral("--name"), QStringLiteral("^Mirulex")});
+                            QStringLiteral("--name"), QStringLiteral("^Mirulex")},
+                           !opensMinimized);
     if (windowId_.isEmpty()) {
         ADD_FAILURE() << "the program's window did not appear";
         return false;
     }
+    if (opensMinimized) {
+        return true;
+    }
     // The window manager gives a new window the focus; typing before that would go elsewhere.
-    const bool focused = waitUntil([this] {
-        return QString::fromLatin1(
-                   runTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")}))
-                   .trimmed() == windowId_;
-    });
+    const bool focused = waitUntil([this] { return focusedWindow() == windowId_; });
     EXPECT_TRUE(focused) << "the program's window never got the focus";
     return focused;
+}
+
+QString MirulexSession::focusedWindow() {
+    return QString::fromLatin1(
+               runTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")}))
+        .trimmed();
 }
 
 void MirulexSession::click(QPoint clientPosition, int button) const {
@@ -195,8 +211,7 @@ void MirulexSession::pasteIntoInput(const QString& text) const {
 }
 
 int MirulexSession::visibleWindowCount() const {
-    const auto windows =
-        searchVisibleWindows({QStringLiteral("--class"), QStringLiteral("^mirulex$")});
+    const auto windows = searchWindows({QStringLiteral("--class"), QStringLiteral("^mirulex$")});
     EXPECT_TRUE(windows.has_value()) << "xdotool kept failing";
     return windows ? static_cast<int>(windows->size()) : -1;
 }
@@ -250,9 +265,12 @@ QString MirulexSession::caption() const {
 }
 
 QString MirulexSession::opacityProperty() const {
+    return windowProperty(QStringLiteral("_NET_WM_WINDOW_OPACITY"));
+}
+
+QString MirulexSession::windowProperty(const QString& name) const {
     const QString answer = QString::fromLatin1(
-        runTool(QStringLiteral("xprop"),
-                {QStringLiteral("-id"), windowId_, QStringLiteral("_NET_WM_WINDOW_OPACITY")}));
+        runTool(QStringLiteral("xprop"), {QStringLiteral("-id"), windowId_, name}));
     const qsizetype equals = answer.indexOf(QStringLiteral(" = "));
     return equals < 0 ? QString() : answer.mid(equals + 3).trimmed();
 }
