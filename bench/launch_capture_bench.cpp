@@ -4,12 +4,9 @@
 // capture on, with it off, and a bare Qt window as the floor, interleaved, with ratios.
 // Run under an X display with a window manager: tests/support/with-x11.sh build/bench/...
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QLineEdit>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -75,21 +72,6 @@ void ownerChangeWait(mirulex::host::X11Desktop& desktop, mirulex::host::X11Clipb
         name, f.p50, f.p95, f.max, runs, missed);
 }
 
-// A copy of the program laid out like an installed one, with its own settings.
-QString programCopy(const QString& folder, const QByteArray& boot) {
-    QDir(folder).mkpath(QStringLiteral("bin"));
-    const QString program = folder + QStringLiteral("/bin/mirulex");
-    QFile::copy(QStringLiteral(MIRULEX_PROGRAM), program);
-    QFile::link(QStringLiteral(MIRULEX_LIBEXEC_PARENT), folder + QStringLiteral("/libexec"));
-    QFile settings(folder + QStringLiteral("/bin/setting.ini"));
-    if (settings.open(QIODevice::WriteOnly)) {
-        settings.write("[Dictionary]\nBoot=" + boot +
-                       "\nActivate=0\nMousePos=0\n[Services]\nTranslation=http://127.0.0.1:9\n"
-                       "Dictionary=http://127.0.0.1:9\n");
-    }
-    return program;
-}
-
 // Milliseconds from launch until a window of the process is mapped.
 double timeToWindow(const QString& program, const QStringList& arguments) {
     QProcess process;
@@ -116,9 +98,11 @@ double timeToWindow(const QString& program, const QStringList& arguments) {
 }
 
 void startupCost(int runs) {
-    const QTemporaryDir folder;
-    const QString captureOff = programCopy(folder.filePath(QStringLiteral("off")), "0");
-    const QString captureOn = programCopy(folder.filePath(QStringLiteral("on")), "-1");
+    const QString noService = QStringLiteral("http://127.0.0.1:9");
+    const QStringList options{QStringLiteral("Activate=0"), QStringLiteral("MousePos=0")};
+    const mirulex::test::MirulexSession captureOff(noService,
+                                                   options + QStringList{QStringLiteral("Boot=0")});
+    const mirulex::test::MirulexSession captureOn(noService, options);
     const std::unique_ptr<FrontApplication> peer =
         mirulex::test::gtkEntry(QStringLiteral("selected words"));
     if (!peer->start()) {
@@ -132,9 +116,9 @@ void startupCost(int runs) {
         bare.push_back(
             timeToWindow(QCoreApplication::applicationFilePath(), {QStringLiteral("--bare")}));
         peer->bringToFront();
-        off.push_back(timeToWindow(captureOff, {}));
+        off.push_back(timeToWindow(captureOff.programPath(), {}));
         peer->bringToFront();
-        on.push_back(timeToWindow(captureOn, {}));
+        on.push_back(timeToWindow(captureOn.programPath(), {}));
     }
     const Figures b = summarise(bare);
     const Figures f = summarise(off);
