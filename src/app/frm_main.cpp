@@ -11,7 +11,6 @@
 #include "commands/popup_menus.h"
 #include "core/app_identity.h"
 #include "host/deferred_browser.h"
-#include "host/desktop_factory.h"
 #include "lookup/mecab_reading.h"
 #include "lookup/translation_route.h"
 #include "panes/web_text.h"
@@ -35,7 +34,6 @@ frmMain::frmMain(QString iniFile, LaunchCapture launchCapture, QWidget* parent)
     : QWidget(parent),
       iniFile_(std::move(iniFile)),
       launchCapture_(std::move(launchCapture)),
-      clipboard_(host::makeClipboard()),
       services_(settings::readServiceAddresses(iniFile_)),
       requestFactory_([limits = HttpLimits{std::chrono::seconds(services_.timeoutSeconds)}] {
           return mirulex::fGetXMLHTTP(limits);

@@ -120,7 +120,9 @@ class frmMain : public QWidget, private lookup::LookupHost {
 
     const QString iniFile_;
     const LaunchCapture launchCapture_;
-    const std::unique_ptr<host::Clipboard> clipboard_;
+    // Opened at its first use: most runs never touch it after the start-up capture.
+    [[nodiscard]] host::Clipboard& clipboard();
+    std::unique_ptr<host::Clipboard> clipboard_;
     settings::ServiceAddresses services_;
     RequestFactory requestFactory_;
     bool blnBusy_ = false;
