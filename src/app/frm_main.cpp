@@ -6,11 +6,11 @@
 #include <QThread>
 #include <utility>
 
-#include "core/app_identity.h"
 #include "app/handle_pictures.h"
 #include "app/mod_ini.h"
 #include "commands/mode_tabs.h"
 #include "commands/popup_menus.h"
+#include "core/app_identity.h"
 #include "host/webengine_browser.h"
 #include "lookup/mecab_reading.h"
 #include "lookup/translation_route.h"
@@ -85,7 +85,8 @@ void frmMain::createChildren() {
     connect(menus_, &commands::PopupMenus::chosen, this, &frmMain::onMenuChosen);
     Image1_[1]->installEventFilter(this);
 
-    wb_ = new host::WebEngineBrowser(this, {.pageJavaScript = false}, this);
+    wb_ = new host::WebEngineBrowser(this, {.pageJavaScript = false, .askedNavigationsOnly = true},
+                                     this);
     wiki_ = new host::WebEngineBrowser(this, {.pageJavaScript = true}, this);
     wbE_ = new host::WebEngineBrowser(this, {.pageJavaScript = true}, this);
     wb_->setVisible(false);

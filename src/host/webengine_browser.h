@@ -18,6 +18,9 @@ class SilentPage;
 struct BrowserOptions {
     // Scripts of the page itself; the program's own document operations run either way.
     bool pageJavaScript = true;
+    // Only navigations that BeforeNavigate2 was asked about load: sub-frames and automatic
+    // redirects (meta refresh, script, server) load nothing.
+    bool askedNavigationsOnly = false;
 };
 
 // Browser on Qt WebEngine, shown in a plain container widget that the window lays out. The
@@ -81,6 +84,7 @@ class WebEngineBrowser : public Browser {
     // Runs a script that answers and waits for the answer; nothing on failure or timeout.
     std::optional<QVariant> evaluate(const QString& script);
     void onNavigationRequested(const QUrl& url, QWebEnginePage::NavigationType type, bool* accept);
+    void askAboutFollowedLink(const QUrl& resolved);
     void onLoadingChanged(const QWebEngineLoadingInfo& info);
 
     const BrowserOptions options_;
