@@ -5,7 +5,6 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 
-#include "core/app_identity.h"
 #include "app/frm_main.h"
 #include "app/mod_clipboard.h"
 #include "app/mod_ini.h"
@@ -14,6 +13,7 @@
 #include "commands/option_dialogs.h"
 #include "commands/popup_menus.h"
 #include "commands/transparency.h"
+#include "core/app_identity.h"
 #include "host/shell_open.h"
 #include "host/window_opacity.h"
 #include "panes/key_codes.h"
@@ -104,9 +104,13 @@ void frmMain::onOptionsCommand(int index) {
 
 void frmMain::changeFontSize() {
     blnBusy_ = true;
-    const QString answer = QInputDialog::getText(
-        this, commands::kFontSizeTitle.toString(), commands::kFontSizePrompt.toString(),
-        QLineEdit::Normal, QString::number(WebText1(0).FontSize()));
+    QInputDialog dialog(this);
+    dialog.setWindowTitle(commands::kFontSizeTitle.toString());
+    dialog.setLabelText(commands::kFontSizePrompt.toString());
+    dialog.setTextValue(QString::number(WebText1(0).FontSize()));
+    dialog.setOkButtonText(commands::kFontSizeOk.toString());
+    dialog.setCancelButtonText(commands::kFontSizeCancel.toString());
+    const QString answer = dialog.exec() == QDialog::Accepted ? dialog.textValue() : QString();
     if (const auto size = commands::fontSizeFromInput(answer)) {
         WebText1(0).setFontSize(static_cast<float>(*size));
         WebText1(1).setFontSize(static_cast<float>(*size));

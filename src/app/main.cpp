@@ -3,6 +3,7 @@
 #include "app/frm_main.h"
 #include "app/ini_path.h"
 #include "app/launch_capture.h"
+#include "app/qt_translations.h"
 #include "app/single_instance.h"
 #include "host/desktop_factory.h"
 #include "host/process_setup.h"
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
     mirulex::host::prepareProcess();
     const QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("mirulex"));
+    mirulex::installQtTranslations();
     // A second instance ends at once, before it touches the clipboard of the first.
     const mirulex::SingleInstance instance;
     if (!instance.acquired()) {
