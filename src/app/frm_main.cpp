@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMessageBox>
-#include <QThread>
 #include <utility>
 
 #include "app/handle_pictures.h"
@@ -11,7 +10,7 @@
 #include "commands/mode_tabs.h"
 #include "commands/popup_menus.h"
 #include "core/app_identity.h"
-#include "host/webengine_browser.h"
+#include "host/deferred_browser.h"
 #include "lookup/mecab_reading.h"
 #include "lookup/translation_route.h"
 #include "panes/web_text.h"
@@ -85,10 +84,10 @@ void frmMain::createChildren() {
     connect(menus_, &commands::PopupMenus::chosen, this, &frmMain::onMenuChosen);
     Image1_[1]->installEventFilter(this);
 
-    wb_ = new host::WebEngineBrowser(this, {.pageJavaScript = false, .askedNavigationsOnly = true},
-                                     this);
-    wiki_ = new host::WebEngineBrowser(this, {.pageJavaScript = true}, this);
-    wbE_ = new host::WebEngineBrowser(this, {.pageJavaScript = true}, this);
+    wb_ = new host::DeferredBrowser(
+        this, {.pageJavaScript = false, .askedNavigationsOnly = true}, this);
+    wiki_ = new host::DeferredBrowser(this, {.pageJavaScript = true}, this);
+    wbE_ = new host::DeferredBrowser(this, {.pageJavaScript = true}, this);
     wb_->setVisible(false);
     wiki_->setVisible(false);
 }
@@ -195,14 +194,6 @@ host::Browser& frmMain::wiki() {
 }
 host::Browser& frmMain::wbE() {
     return *wbE_;
-}
-
-void frmMain::processPendingEvents() {
-    QCoreApplication::processEvents();
-}
-
-void frmMain::sleep(std::chrono::milliseconds duration) {
-    QThread::msleep(static_cast<unsigned long>(duration.count()));
 }
 
 }  // namespace mirulex
