@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Runs a command on a private Xvfb display of its own, with a window manager and a session bus.
+# Runs a command on a private Xvfb display of its own, with a window manager, a session bus and
+# the accessibility bus switched on, so that applications started by the command expose their
+# widgets from the start.
 set -euo pipefail
 displayfile=$(mktemp)
 Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$displayfile" >/dev/null 2>&1 &
@@ -18,4 +20,8 @@ dbus-run-session -- bash -c '
         xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
         sleep 0.05
     done
+    # Starts the accessibility bus through the session bus and switches it on.
+    dbus-send --session --print-reply=literal --dest=org.a11y.Bus /org/a11y/bus \
+        org.freedesktop.DBus.Properties.Set string:org.a11y.Status string:IsEnabled \
+        variant:boolean:true >/dev/null
     "$@"' bash "$@"
