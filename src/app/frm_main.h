@@ -116,7 +116,7 @@ class frmMain : public QWidget, private lookup::LookupHost {
     void onDeactivated();
     void saveSettings();
     [[nodiscard]] int readSetting(const settings::IntKey& key) const;
-    void writeSetting(const settings::IntKey& key, const std::optional<QString>& value) const;
+    bool writeSetting(const settings::IntKey& key, const std::optional<QString>& value) const;
     [[nodiscard]] bool exMode() const;
 
     // frm_main_commands.cpp
