@@ -20,8 +20,15 @@ dbus-run-session -- bash -c '
         xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
         sleep 0.05
     done
-    # Starts the accessibility bus through the session bus and switches it on.
+    # Starts the accessibility bus through the session bus and switches it on, then waits for
+    # its registry: the first application to start it would otherwise stall for seconds.
     dbus-send --session --print-reply=literal --dest=org.a11y.Bus /org/a11y/bus \
         org.freedesktop.DBus.Properties.Set string:org.a11y.Status string:IsEnabled \
         variant:boolean:true >/dev/null
+    a11y=$(dbus-send --session --print-reply=literal --dest=org.a11y.Bus /org/a11y/bus \
+        org.a11y.Bus.GetAddress | tr -d " ")
+    dbus-send --bus="$a11y" --print-reply=literal --reply-timeout=20000 \
+        --dest=org.a11y.atspi.Registry /org/a11y/atspi/accessible/root \
+        org.freedesktop.DBus.Properties.Get string:org.a11y.atspi.Accessible \
+        string:ChildCount >/dev/null
     "$@"' bash "$@"
