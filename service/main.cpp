@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "author_page.h"
+#include "data_location.h"
 #include "dictionary_pages.h"
 #include "fault_endpoints.h"
 #include "identify_page.h"
@@ -67,6 +68,9 @@ int run(const ServiceOptions& options) {
         return std::make_unique<httplib::ThreadPool>(workerThreads).release();
     };
     server.set_keep_alive_timeout(keepAliveSeconds);
+    // A client that keeps its connection alive would otherwise wait out a delayed acknowledgement
+    // before each answer's last segment.
+    server.set_tcp_nodelay(true);
     server.set_payload_max_length(largestRequestBody);
     addRoutes(server, vocabulary, options.fault, stop);
 
@@ -98,7 +102,7 @@ int run(const ServiceOptions& options) {
 int main(int argc, char** argv) {
     try {
         const std::vector<std::string> arguments(argv + 1, argv + argc);
-        return run(parseServiceOptions(arguments, QStringLiteral(MIRULEX_DEMO_VOCABULARY)));
+        return run(parseServiceOptions(arguments, defaultDataFile()));
     } catch (const std::invalid_argument& error) {
         std::fprintf(stderr, "mirulex-local-service: %s\n%s", error.what(), serviceUsage);
         return 2;

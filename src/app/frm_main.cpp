@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMessageBox>
-#include <QThread>
 #include <utility>
 
 #include "app/drag_handle.h"
@@ -13,8 +12,8 @@
 #include "commands/mode_tabs.h"
 #include "commands/popup_menus.h"
 #include "core/app_identity.h"
+#include "host/deferred_browser.h"
 #include "host/desktop_factory.h"
-#include "host/webengine_browser.h"
 #include "lookup/mecab_reading.h"
 #include "lookup/translation_route.h"
 #include "panes/web_text.h"
@@ -93,9 +92,9 @@ void frmMain::createChildren() {
     watcher_ = new SelectionWatcher(
         *desktop_, [this] { return static_cast<host::WindowId>(winId()); }, captureIntoInput, this);
 
-    wb_ = new host::WebEngineBrowser(this, {.pageJavaScript = false}, this);
-    wiki_ = new host::WebEngineBrowser(this, {.pageJavaScript = true}, this);
-    wbE_ = new host::WebEngineBrowser(this, {.pageJavaScript = true}, this);
+    wb_ = new host::DeferredBrowser(this, {.pageJavaScript = false}, this);
+    wiki_ = new host::DeferredBrowser(this, {.pageJavaScript = true}, this);
+    wbE_ = new host::DeferredBrowser(this, {.pageJavaScript = true}, this);
     wb_->setVisible(false);
     wiki_->setVisible(false);
 }
@@ -210,14 +209,6 @@ host::Browser& frmMain::wiki() {
 }
 host::Browser& frmMain::wbE() {
     return *wbE_;
-}
-
-void frmMain::processPendingEvents() {
-    QCoreApplication::processEvents();
-}
-
-void frmMain::sleep(std::chrono::milliseconds duration) {
-    QThread::msleep(static_cast<unsigned long>(duration.count()));
 }
 
 }  // namespace mirulex

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-#include <chrono>
 #include <memory>
 
 #include "core/settings_keys.h"
@@ -53,10 +52,6 @@ class LookupHost {
     [[nodiscard]] virtual host::Browser& wiki() = 0;
     [[nodiscard]] virtual host::Browser& wbE() = 0;
     [[nodiscard]] virtual const settings::ServiceAddresses& services() const = 0;
-
-    // The waits of the long-text route: one pass over pending events, and a sleep.
-    virtual void processPendingEvents() = 0;
-    virtual void sleep(std::chrono::milliseconds duration) = 0;
 };
 
 }  // namespace mirulex::lookup

@@ -13,8 +13,8 @@ constexpr int stopTimeoutMs = 5000;
 
 }  // namespace
 
-LocalService::LocalService(const QStringList& extraArguments) {
-    process_.setProgram(QStringLiteral(MIRULEX_LOCAL_SERVICE));
+LocalService::LocalService(const QStringList& extraArguments, const QString& program) {
+    process_.setProgram(program.isEmpty() ? QStringLiteral(MIRULEX_LOCAL_SERVICE) : program);
     process_.setArguments(QStringList{QStringLiteral("--port"), QStringLiteral("0")} +
                           extraArguments);
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);

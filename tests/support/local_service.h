@@ -6,11 +6,12 @@
 
 namespace mirulex::test {
 
-// Runs mirulex-local-service on a free port for the lifetime of the object. A service that
-// does not come up is reported as a test failure; port() is 0 then.
+// Runs mirulex-local-service (the built one unless another is named) on a free port for the
+// lifetime of the object. A service that does not come up is reported as a test failure;
+// port() is 0 then.
 class LocalService {
   public:
-    explicit LocalService(const QStringList& extraArguments = {});
+    explicit LocalService(const QStringList& extraArguments = {}, const QString& program = {});
     ~LocalService();
     LocalService(const LocalService&) = delete;
     LocalService& operator=(const LocalService&) = delete;

@@ -50,6 +50,24 @@ TEST_F(ResultPagesTest, DictionaryLookupShowsTheHeadwordBox) {
     EXPECT_EQ(session_.copyResult(), QString());
 }
 
+// The browser engine starts with the first page, after the window is on screen: the window
+// stays the same X window and keeps the focus, so auto-close does not end the program.
+TEST(FirstBrowserTest, KeepsTheWindowAndItsFocusWithAutoCloseOn) {
+    const LocalService service;
+    MirulexSession session(
+        service.baseUrl(),
+        {QStringLiteral("Boot=0"), QStringLiteral("Activate=-1"), QStringLiteral("MousePos=0")});
+    ASSERT_TRUE(session.start());
+    session.pasteIntoInput(QStringLiteral("猫"));
+    session.click(kTabDictionary);
+    ASSERT_TRUE(resultShowsColour(session, kHeadwordGrey));
+    pause(1000);
+    ASSERT_TRUE(session.isRunning()) << "the program closed as if it had lost the activation";
+    EXPECT_EQ(findWindow({QStringLiteral("--name"), QStringLiteral("^Mirulex")}),
+              session.windowId());
+    EXPECT_EQ(MirulexSession::focusedWindow(), session.windowId());
+}
+
 // The article takes the output pane's place, and a translation brings the pane back.
 TEST_F(ResultPagesTest, EncyclopediaArticleReplacesTheOutputPaneUntilTheNextTranslation) {
     ASSERT_TRUE(session_.start());

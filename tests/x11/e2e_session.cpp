@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QThread>
 
@@ -22,11 +23,18 @@ QString scratchFolder() {
     return scratch.isEmpty() ? QDir::tempPath() : scratch;
 }
 
+// The bin folder of a copy laid out as installed: the program's parts sit in libexec/mirulex/
+// beside it.
 QString newAppFolder() {
     static int counter = 0;
-    QString path = scratchFolder() + QStringLiteral("/app-%1").arg(++counter);
-    QDir().mkpath(path);
-    return path;
+    const QString root = scratchFolder() + QStringLiteral("/app-%1").arg(++counter);
+    const QString parts = root + QStringLiteral("/libexec/mirulex");
+    QDir().mkpath(parts);
+    const QString module = QStringLiteral(MIRULEX_BROWSER_MODULE);
+    EXPECT_TRUE(QFile::link(module, parts + u'/' + QFileInfo(module).fileName()));
+    QString bin = root + QStringLiteral("/bin");
+    QDir().mkpath(bin);
+    return bin;
 }
 
 // The text between the first and the last double quote of an xprop answer.
@@ -34,6 +42,34 @@ QString quotedValue(const QString& answer) {
     const qsizetype first = answer.indexOf(u'"');
     const qsizetype last = answer.lastIndexOf(u'"');
     return first >= 0 && last > first ? answer.mid(first + 1, last - first - 1) : QString();
+}
+
+// xdotool gives up with an X error when a window it is looking at goes away mid-search (a
+// popup or a browser's helper window, under load): that search is repeated, never counted.
+std::optional<QStringList> searchWindows(const QStringList& criteria, bool onlyVisible = true) {
+    QStringList windows;
+    const bool answered = waitUntil(
+        [&] {
+            QStringList arguments{QStringLiteral("search")};
+            if (onlyVisible) {
+                arguments += QStringLiteral("--onlyvisible");
+            }
+            QProcess search;
+            search.start(QStringLiteral("xdotool"), arguments + criteria);
+            if (!search.waitForFinished(kToolTimeoutMs)) {
+                search.kill();
+                search.waitForFinished();
+                return false;
+            }
+            if (search.readAllStandardError().contains("X Error")) {
+                return false;
+            }
+            windows = QString::fromLatin1(search.readAllStandardOutput())
+                          .split(u'\n', Qt::SkipEmptyParts);
+            return true;
+        },
+        kToolTimeoutMs);
+    return answered ? std::optional(windows) : std::nullopt;
 }
 
 }  // namespace
@@ -69,16 +105,12 @@ QByteArray runTool(const QString& program, const QStringList& arguments) {
     return tool.readAllStandardOutput();
 }
 
-QString findWindow(const QStringList& criteria) {
-    // xdotool gives up with an X error when a window it is looking at goes away mid-search, so
-    // search again until one is found.
+QString findWindow(const QStringList& criteria, bool onlyVisible) {
     QString window;
     waitUntil(
         [&] {
-            const QByteArray found = runTool(
-                QStringLiteral("xdotool"),
-                QStringList{QStringLiteral("search"), QStringLiteral("--onlyvisible")} + criteria);
-            window = QString::fromLatin1(found).split(u'\n').first().trimmed();
+            const auto found = searchWindows(criteria, onlyVisible);
+            window = found && !found->isEmpty() ? found->first() : QString();
             return !window.isEmpty();
         },
         kToolTimeoutMs);
@@ -89,10 +121,19 @@ QStringList quietOptions() {
     return {QStringLiteral("Boot=0"), QStringLiteral("Activate=0"), QStringLiteral("MousePos=0")};
 }
 
-MirulexSession::MirulexSession(const QString& serviceUrl, const QStringList& dictionaryLines)
-    : folder_(newAppFolder()) {
-    const QString program = folder_ + QStringLiteral("/mirulex");
-    EXPECT_TRUE(QFile::copy(QStringLiteral(MIRULEX_PROGRAM), program));
+MirulexSession::MirulexSession(const QString& serviceUrl, const QStringList& dictionaryLines,
+                               const QString& installedProgram) {
+    QString program = installedProgram;
+    if (program.isEmpty()) {
+        const QString folder = newAppFolder();
+        program = folder + QStringLiteral("/mirulex");
+        EXPECT_TRUE(QFile::copy(QStringLiteral(MIRULEX_PROGRAM), program));
+        settingsPath_ = folder + QStringLiteral("/setting.ini");
+    } else {
+        const QString folder = qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/mirulex");
+        EXPECT_TRUE(QDir().mkpath(folder));
+        settingsPath_ = folder + QStringLiteral("/setting.ini");
+    }
     QFile settings(settingsPath());
     EXPECT_TRUE(settings.open(QIODevice::WriteOnly | QIODevice::Text));
     QStringList lines{QStringLiteral("[Dictionary]")};
@@ -116,26 +157,32 @@ MirulexSession::~MirulexSession() {
     }
 }
 
-bool MirulexSession::start() {
+bool MirulexSession::start(bool opensMinimized) {
     process_.start();
     if (!process_.waitForStarted()) {
         ADD_FAILURE() << "the program did not start: " << process_.errorString().toStdString();
         return false;
     }
     windowId_ = findWindow({QStringLiteral("--pid"), QString::number(process_.processId()),
-                            QStringLiteral("--name"), QStringLiteral("^Mirulex")});
+                            QStringLiteral("--name"), QStringLiteral("^Mirulex")},
+                           !opensMinimized);
     if (windowId_.isEmpty()) {
         ADD_FAILURE() << "the program's window did not appear";
         return false;
     }
+    if (opensMinimized) {
+        return true;
+    }
     // The window manager gives a new window the focus; typing before that would go elsewhere.
-    const bool focused = waitUntil([this] {
-        return QString::fromLatin1(
-                   runTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")}))
-                   .trimmed() == windowId_;
-    });
+    const bool focused = waitUntil([this] { return focusedWindow() == windowId_; });
     EXPECT_TRUE(focused) << "the program's window never got the focus";
     return focused;
+}
+
+QString MirulexSession::focusedWindow() {
+    return QString::fromLatin1(
+               runTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")}))
+        .trimmed();
 }
 
 void MirulexSession::click(QPoint clientPosition, int button) const {
@@ -164,10 +211,9 @@ void MirulexSession::pasteIntoInput(const QString& text) const {
 }
 
 int MirulexSession::visibleWindowCount() const {
-    const QByteArray windows = runTool(QStringLiteral("xdotool"),
-                                       {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                        QStringLiteral("--class"), QStringLiteral("^mirulex$")});
-    return static_cast<int>(windows.count('\n'));
+    const auto windows = searchWindows({QStringLiteral("--class"), QStringLiteral("^mirulex$")});
+    EXPECT_TRUE(windows.has_value()) << "xdotool kept failing";
+    return windows ? static_cast<int>(windows->size()) : -1;
 }
 
 bool MirulexSession::openMenu(QPoint clientPosition, int button) const {
@@ -219,9 +265,12 @@ QString MirulexSession::caption() const {
 }
 
 QString MirulexSession::opacityProperty() const {
+    return windowProperty(QStringLiteral("_NET_WM_WINDOW_OPACITY"));
+}
+
+QString MirulexSession::windowProperty(const QString& name) const {
     const QString answer = QString::fromLatin1(
-        runTool(QStringLiteral("xprop"),
-                {QStringLiteral("-id"), windowId_, QStringLiteral("_NET_WM_WINDOW_OPACITY")}));
+        runTool(QStringLiteral("xprop"), {QStringLiteral("-id"), windowId_, name}));
     const qsizetype equals = answer.indexOf(QStringLiteral(" = "));
     return equals < 0 ? QString() : answer.mid(equals + 3).trimmed();
 }
@@ -243,7 +292,7 @@ bool MirulexSession::endsCleanly(int timeoutMs) {
 }
 
 QString MirulexSession::settingsPath() const {
-    return folder_ + QStringLiteral("/setting.ini");
+    return settingsPath_;
 }
 
 QStringList MirulexSession::sectionLines(const QString& section) const {

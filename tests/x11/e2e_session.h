@@ -30,25 +30,30 @@ void pause(int milliseconds);
 // Runs a desktop tool to its end, bounded; returns its standard output.
 QByteArray runTool(const QString& program, const QStringList& arguments);
 
-// The first visible window that xdotool's search criteria match, waiting for it; empty if none.
-QString findWindow(const QStringList& criteria);
+// The first window that xdotool's search criteria match, waiting for it; empty if none. Only
+// windows on the screen count unless onlyVisible is false.
+QString findWindow(const QStringList& criteria, bool onlyVisible = true);
 
 // The Dictionary lines that keep a session quiet: no launch capture, no auto-close, the window
 // at the stored place so that X and Y are written.
 QStringList quietOptions();
 
 // One run of the built program in an app folder of its own, driven from outside like a user.
+// Given an installed program instead, it runs that one in place, with its settings in the
+// user's configuration folder.
 class MirulexSession {
   public:
-    MirulexSession(const QString& serviceUrl, const QStringList& dictionaryLines);
+    MirulexSession(const QString& serviceUrl, const QStringList& dictionaryLines,
+                   const QString& installedProgram = {});
     ~MirulexSession();
     MirulexSession(const MirulexSession&) = delete;
     MirulexSession& operator=(const MirulexSession&) = delete;
     MirulexSession(MirulexSession&&) = delete;
     MirulexSession& operator=(MirulexSession&&) = delete;
 
-    // Starts the program and waits for its window; false (with a failure reported) otherwise.
-    [[nodiscard]] bool start();
+    // Starts the program and waits for its window and its focus; false (with a failure
+    // reported) otherwise. A window that opens minimised is only waited for.
+    [[nodiscard]] bool start(bool opensMinimized = false);
 
     void click(QPoint clientPosition, int button = 1) const;
     void typeText(const QString& ascii) const;
@@ -63,7 +68,12 @@ class MirulexSession {
     [[nodiscard]] bool resultBecomes(const QString& expected, int timeoutMs = 5000) const;
 
     [[nodiscard]] QString caption() const;
+    // The X window the program showed at its start, and the one that has the focus now.
+    [[nodiscard]] const QString& windowId() const { return windowId_; }
+    [[nodiscard]] static QString focusedWindow();
     [[nodiscard]] QString opacityProperty() const;
+    // The value of one property of the program's window, as xprop writes it; empty when unset.
+    [[nodiscard]] QString windowProperty(const QString& name) const;
     [[nodiscard]] QImage screenshot() const;
 
     // True when the program ended by itself with exit code 0.
@@ -78,7 +88,7 @@ class MirulexSession {
   private:
     [[nodiscard]] int visibleWindowCount() const;
 
-    QString folder_;
+    QString settingsPath_;
     QProcess process_;
     QString windowId_;
 };
