@@ -92,7 +92,8 @@ void frmMain::createChildren() {
     watcher_ = new SelectionWatcher(
         *desktop_, [this] { return static_cast<host::WindowId>(winId()); }, captureIntoInput, this);
 
-    wb_ = new host::DeferredBrowser(this, {.pageJavaScript = false}, this);
+    wb_ = new host::DeferredBrowser(
+        this, {.pageJavaScript = false, .askedNavigationsOnly = true}, this);
     wiki_ = new host::DeferredBrowser(this, {.pageJavaScript = true}, this);
     wbE_ = new host::DeferredBrowser(this, {.pageJavaScript = true}, this);
     wb_->setVisible(false);

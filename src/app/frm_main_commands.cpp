@@ -108,9 +108,13 @@ void frmMain::onOptionsCommand(int index) {
 
 void frmMain::changeFontSize() {
     blnBusy_ = true;
-    const QString answer = QInputDialog::getText(
-        this, commands::kFontSizeTitle.toString(), commands::kFontSizePrompt.toString(),
-        QLineEdit::Normal, QString::number(WebText1(0).FontSize()));
+    QInputDialog dialog(this);
+    dialog.setWindowTitle(commands::kFontSizeTitle.toString());
+    dialog.setLabelText(commands::kFontSizePrompt.toString());
+    dialog.setTextValue(QString::number(WebText1(0).FontSize()));
+    dialog.setOkButtonText(commands::kFontSizeOk.toString());
+    dialog.setCancelButtonText(commands::kFontSizeCancel.toString());
+    const QString answer = dialog.exec() == QDialog::Accepted ? dialog.textValue() : QString();
     if (const auto size = commands::fontSizeFromInput(answer)) {
         WebText1(0).setFontSize(static_cast<float>(*size));
         WebText1(1).setFontSize(static_cast<float>(*size));
