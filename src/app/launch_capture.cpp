@@ -2,6 +2,7 @@
 
 #include "app/mod_clipboard.h"
 #include "app/mod_ini.h"
+#include "capture/cursor_text.h"
 #include "core/settings_keys.h"
 
 namespace mirulex {
@@ -70,7 +71,8 @@ LaunchCapture runLaunchCapture(host::Desktop& desktop, host::Clipboard& clipboar
     if (copied) {
         return capture;
     }
-    const host::WindowId window = desktop.windowFromPoint(desktop.cursorPosition());
+    const QPoint cursor = desktop.cursorPosition();
+    const host::WindowId window = desktop.windowFromPoint(cursor);
     if (window == 0) {
         capture.showWindow = false;
         if (capture.savedClipboard) {
@@ -78,7 +80,7 @@ LaunchCapture runLaunchCapture(host::Desktop& desktop, host::Clipboard& clipboar
         }
         return capture;
     }
-    capture.strBootWindowText = desktop.fGetWindowText(window);
+    capture.strBootWindowText = fGetWindowTextAt(desktop, cursor, window);
     return capture;
 }
 

@@ -23,14 +23,4 @@ void NullDesktop::processPendingEvents() {
     QCoreApplication::processEvents();
 }
 
-WindowId NullDesktop::foregroundWindow() const {
-    return 0;
-}
-
-bool NullDesktop::isTerminalWindow(WindowId /*window*/) const {
-    return false;
-}
-
-void NullDesktop::releaseModifiers(std::chrono::milliseconds /*patience*/) {}
-
 }  // namespace mirulex::host

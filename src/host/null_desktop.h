@@ -17,10 +17,22 @@ class NullDesktop final : public Desktop {
     [[nodiscard]] WindowId windowFromPoint(QPoint screenPoint) const override;
     [[nodiscard]] QString fGetWindowText(WindowId window) const override;
     void processPendingEvents() override;
-    // None known; nothing is a terminal; no keys are held that could be lifted.
-    [[nodiscard]] WindowId foregroundWindow() const override;
-    [[nodiscard]] bool isTerminalWindow(WindowId window) const override;
-    void releaseModifiers(std::chrono::milliseconds patience) override;
+
+    // It can reach nothing: every probe finds nothing.
+    [[nodiscard]] DesktopCapabilities capabilities() const override { return {}; }
+    [[nodiscard]] WindowId foregroundWindow() const override { return 0; }
+    [[nodiscard]] WindowId fGetRootWindow(WindowId window) const override { return window; }
+    [[nodiscard]] std::optional<AccessibleObject> accessibleObjectAt(QPoint /*point*/) override {
+        return std::nullopt;
+    }
+    [[nodiscard]] std::optional<DocumentSelection> documentSelection(WindowId /*window*/,
+                                                                     QPoint /*point*/) override {
+        return std::nullopt;
+    }
+    void switchOnAccessibility() override {}
+    // Nothing is a terminal; no keys are held that could be lifted.
+    [[nodiscard]] bool isTerminalWindow(WindowId /*window*/) override { return false; }
+    void releaseModifiers(std::chrono::milliseconds /*patience*/) override {}
 };
 
 }  // namespace mirulex::host

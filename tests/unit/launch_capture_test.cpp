@@ -5,13 +5,12 @@
 
 #include <QDir>
 #include <QFile>
-#include <QHash>
-#include <QMap>
 #include <QTemporaryDir>
 #include <optional>
 #include <vector>
 
 #include "app/mod_clipboard.h"
+#include "support/fake_desktop.h"
 
 namespace mirulex {
 namespace {
@@ -103,10 +102,13 @@ constexpr host::WindowId kTerminal = 0x2200003;
 
 // The application in front holds `selection` and copies it when Ctrl+C reaches it: at once, or
 // only when the test says so (a copy that comes too late for the capture).
-class FakeDesktop : public host::Desktop {
+class FakeDesktop : public test::FakeDesktop {
   public:
     FakeDesktop(Journal& journal, FakeClipboard& clipboard)
-        : journal_(journal), clipboard_(clipboard) {}
+        : journal_(journal), clipboard_(clipboard) {
+        foreground = kEditor;
+        terminals.insert(kTerminal);
+    }
 
     void sendKey(quint8 virtualKey, bool down) override {
         journal_.push_back(QStringLiteral("key %1 %2")
@@ -121,18 +123,7 @@ class FakeDesktop : public host::Desktop {
             }
         }
     }
-    [[nodiscard]] QPoint cursorPosition() const override { return cursor; }
-    [[nodiscard]] host::WindowId windowFromPoint(QPoint point) const override {
-        return windows.value(point, 0);
-    }
-    [[nodiscard]] QString fGetWindowText(host::WindowId window) const override {
-        return titles.value(window);
-    }
     void processPendingEvents() override { journal_.push_back(QStringLiteral("events")); }
-    [[nodiscard]] host::WindowId foregroundWindow() const override { return foreground; }
-    [[nodiscard]] bool isTerminalWindow(host::WindowId window) const override {
-        return window == kTerminal;
-    }
     void releaseModifiers(std::chrono::milliseconds patience) override {
         journal_.push_back(QStringLiteral("modifiers %1 ms").arg(patience.count()));
     }
@@ -146,10 +137,6 @@ class FakeDesktop : public host::Desktop {
 
     QString selection;
     bool copyArrivesLate = false;
-    host::WindowId foreground = kEditor;
-    QPoint cursor{40, 30};
-    QHash<QPoint, host::WindowId> windows;
-    QMap<host::WindowId, QString> titles;
 
   private:
     Journal& journal_;
