@@ -13,6 +13,7 @@
 #include "commands/popup_menus.h"
 #include "host/webengine_browser.h"
 #include "lookup/mecab_reading.h"
+#include "lookup/own_service.h"
 #include "lookup/translation_route.h"
 #include "panes/web_text.h"
 
@@ -38,7 +39,8 @@ frmMain::frmMain(QString iniFile, LaunchCapture launchCapture, QWidget* parent)
       services_(settings::readServiceAddresses(iniFile_)),
       requestFactory_([limits = HttpLimits{std::chrono::seconds(services_.timeoutSeconds)}] {
           return mirulex::fGetXMLHTTP(limits);
-      }) {
+      }),
+      serviceAutoStart_(lookup::ownServiceAutoStart(services_)) {
     setWindowTitle(kAppTitle);
     createChildren();
     engine_ = std::make_unique<lookup::LookupEngine>(static_cast<LookupHost&>(*this), this);
@@ -179,7 +181,11 @@ void frmMain::showWarning(const QString& text) {
 }
 
 std::unique_ptr<HttpRequest> frmMain::fGetXMLHTTP() {
-    return requestFactory_();
+    return lookup::withServiceAutoStart(requestFactory_(), *serviceAutoStart_, requestFactory_);
+}
+
+bool frmMain::startOwnServiceIfDown(const QString& address) {
+    return serviceAutoStart_->startIfRefused(address);
 }
 
 std::unique_ptr<lookup::ReadingProvider> frmMain::createReadingProvider() {

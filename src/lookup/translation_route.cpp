@@ -80,7 +80,8 @@ void WebTranslationRoute::sTranslateEnglish(HttpRequest& request, const QString&
 void WebTranslationRoute::translateInBrowser(const QString& text, EnglishDirection direction) {
     host::Browser& wbE = host_.wbE();
     const QString englishPage = englishPageAddress(host_.services().translation);
-    if (wbE.LocationURL() != englishPage) {
+    // A service started just now was down when wbE last loaded the page.
+    if (host_.startOwnServiceIfDown(englishPage) || wbE.LocationURL() != englishPage) {
         wbE.Navigate2(englishPage);
         host_.processPendingEvents();
         host_.sleep(kFirstPause);

@@ -13,10 +13,14 @@ constexpr int stopTimeoutMs = 5000;
 
 }  // namespace
 
-LocalService::LocalService(const QStringList& extraArguments) {
+LocalService::LocalService(const QStringList& extraArguments, Data data) {
     process_.setProgram(QStringLiteral(MIRULEX_LOCAL_SERVICE));
+    const QStringList dataArguments =
+        data == Data::demo
+            ? QStringList{QStringLiteral("--data"), QStringLiteral(MIRULEX_DEMO_VOCABULARY)}
+            : QStringList{QStringLiteral("--index"), offlineIndex()};
     process_.setArguments(QStringList{QStringLiteral("--port"), QStringLiteral("0")} +
-                          extraArguments);
+                          dataArguments + extraArguments);
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process_.start();
     if (!process_.waitForStarted(startTimeoutMs)) {
@@ -50,6 +54,10 @@ LocalService::~LocalService() {
         process_.kill();
         process_.waitForFinished(stopTimeoutMs);
     }
+}
+
+QString LocalService::offlineIndex() {
+    return QStringLiteral(MIRULEX_TEST_OFFLINE_INDEX);
 }
 
 QString LocalService::baseUrl() const {

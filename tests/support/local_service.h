@@ -10,7 +10,10 @@ namespace mirulex::test {
 // does not come up is reported as a test failure; port() is 0 then.
 class LocalService {
   public:
-    explicit LocalService(const QStringList& extraArguments = {});
+    // The demo vocabulary gives fixed answers; the offline dictionaries answer from the index
+    // that the test run builds once (the offline_index fixture).
+    enum class Data { demo, offline };
+    explicit LocalService(const QStringList& extraArguments = {}, Data data = Data::demo);
     ~LocalService();
     LocalService(const LocalService&) = delete;
     LocalService& operator=(const LocalService&) = delete;
@@ -19,6 +22,9 @@ class LocalService {
 
     [[nodiscard]] QString baseUrl() const;  // "http://127.0.0.1:PORT"
     [[nodiscard]] quint16 port() const;
+
+    // The index the offline service of the tests answers from.
+    [[nodiscard]] static QString offlineIndex();
 
   private:
     QProcess process_;
