@@ -1,6 +1,7 @@
 #include "offline/offline_answers.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <QUrl>
 
 #include "html.h"
@@ -236,9 +237,13 @@ std::optional<DictionaryEntry> OfflineAnswers::dictionaryEntry(const QString& wo
     QString key = word.trimmed();
     std::vector<EdictEntry> entries = dictionary_->japaneseEntries(key);
     if (entries.empty()) {
-        // An inflected word: its dictionary form, when it is a single word.
-        std::vector<Morpheme> morphemes = morphology().split(key);
-        if (morphemes.size() == 1 && morphemes.front().baseForm != key) {
+        // An inflected word (読んだ: 読ん + だ): the dictionary form of the word itself.
+        const std::vector<Morpheme> morphemes = morphology().split(key);
+        const bool oneWord =
+            !morphemes.empty() && !morphemes.front().functionWord &&
+            std::all_of(morphemes.begin() + 1, morphemes.end(),
+                        [](const Morpheme& morpheme) { return morpheme.functionWord; });
+        if (oneWord && morphemes.front().baseForm != key) {
             key = morphemes.front().baseForm;
             entries = dictionary_->japaneseEntries(key);
         }
