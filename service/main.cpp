@@ -56,6 +56,12 @@ void addRoutes(httplib::Server& server, const Answers& answers, const FaultMode&
 }
 
 int bind(httplib::Server& server, std::uint16_t port) {
+    // The library's default adds SO_REUSEPORT, with which a second service could bind the same
+    // port beside the first; the port is this service's lock, so only SO_REUSEADDR is set.
+    server.set_socket_options([](socket_t socket) {
+        const int yes = 1;
+        setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+    });
     const char* const host = "127.0.0.1";
     if (port == 0) {
         return server.bind_to_any_port(host);

@@ -14,7 +14,7 @@ constexpr int stopTimeoutMs = 5000;
 }  // namespace
 
 LocalService::LocalService(const QStringList& extraArguments, Data data) {
-    process_.setProgram(QStringLiteral(MIRULEX_LOCAL_SERVICE));
+    process_.setProgram(program());
     const QStringList dataArguments =
         data == Data::demo
             ? QStringList{QStringLiteral("--data"), QStringLiteral(MIRULEX_DEMO_VOCABULARY)}
@@ -54,6 +54,10 @@ LocalService::~LocalService() {
         process_.kill();
         process_.waitForFinished(stopTimeoutMs);
     }
+}
+
+QString LocalService::program() {
+    return QStringLiteral(MIRULEX_LOCAL_SERVICE);
 }
 
 QString LocalService::offlineIndex() {

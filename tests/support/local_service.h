@@ -25,6 +25,7 @@ class LocalService {
 
     // The index the offline service of the tests answers from.
     [[nodiscard]] static QString offlineIndex();
+    [[nodiscard]] static QString program();
 
   private:
     QProcess process_;
