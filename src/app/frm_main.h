@@ -9,10 +9,10 @@
 #include <optional>
 
 #include "app/launch_capture.h"
-#include "core/settings_keys.h"
 #include "app/splitter_bar.h"
 #include "app/tab_strip.h"
 #include "commands/menu_tree.h"
+#include "core/settings_keys.h"
 #include "host/system_clipboard.h"
 #include "lookup/lookup_engine.h"
 #include "lookup/lookup_host.h"
@@ -107,7 +107,7 @@ class frmMain : public QWidget, private lookup::LookupHost {
     void onDeactivated();
     void saveSettings();
     [[nodiscard]] int readSetting(const settings::IntKey& key) const;
-    void writeSetting(const settings::IntKey& key, const std::optional<QString>& value) const;
+    bool writeSetting(const settings::IntKey& key, const std::optional<QString>& value) const;
     [[nodiscard]] bool exMode() const;
 
     // frm_main_commands.cpp

@@ -1,12 +1,12 @@
 // The main window's load, activation, deactivation and close.
 #include <QCloseEvent>
 
-#include "core/app_identity.h"
 #include "app/frm_main.h"
 #include "app/mod_ini.h"
 #include "app/widget_placement.h"
 #include "commands/menu_help.h"
 #include "commands/popup_menus.h"
+#include "core/app_identity.h"
 #include "host/webengine_browser.h"
 #include "lookup/translation_route.h"
 #include "panes/web_text.h"
@@ -33,8 +33,8 @@ int frmMain::readSetting(const IntKey& key) const {
     return readProfileInt(kDictionarySection, key.name, key.defaultValue, iniFile_);
 }
 
-void frmMain::writeSetting(const IntKey& key, const std::optional<QString>& value) const {
-    writeProfileString(kDictionarySection, key.name, value, iniFile_);
+bool frmMain::writeSetting(const IntKey& key, const std::optional<QString>& value) const {
+    return writeProfileString(kDictionarySection, key.name, value, iniFile_);
 }
 
 bool frmMain::exMode() const {
@@ -156,24 +156,34 @@ void frmMain::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
+// All of the close's writes go to one copy of the file, which then replaces it once: a large
+// file is not rewritten for every key, and a failed write leaves the old file whole.
 void frmMain::saveSettings() {
-    writeSetting(kTrans, std::nullopt);
+    ProfileEdit settingsFile(iniFile_);
+    const auto write = [&settingsFile](const IntKey& key, const std::optional<QString>& value) {
+        settingsFile.write(kDictionarySection, key.name, value);
+    };
+    write(kTrans, std::nullopt);
     if (const int item = menus_->checkedIndex(MenuControl::mnuPopItem); item > 0) {
-        writeSetting(kTrans, QString::number(item));
+        write(kTrans, QString::number(item));
     }
-    writeSetting(kTrans2, std::nullopt);
+    write(kTrans2, std::nullopt);
     if (const int item = menus_->checkedIndex(MenuControl::mnuPopEx); item > 0) {
-        writeSetting(kTrans2, QString::number(item));
+        write(kTrans2, QString::number(item));
     }
     const WidgetPlacement placement(*this);
-    sSaveWindowState(placement, menus_->isChecked(MenuControl::mnuPopMenu, 5), iniFile_);
-    writeSetting(kSplitbar, measureText(pic_->position()));
-    writeSetting(kBoot, optionText(menus_->isChecked(MenuControl::mnuPopMenu, 2)));
-    writeSetting(kWeb, optionText(menus_->isChecked(MenuControl::mnuPopMenu, 3)));
-    writeSetting(kActivate, optionText(menus_->isChecked(MenuControl::mnuPopMenu, 4)));
-    writeSetting(kMousePos, optionText(menus_->isChecked(MenuControl::mnuPopMenu, 5)));
-    writeSetting(kEx, optionText(exMode()));
-    writeSetting(kTp, QString::number(menus_->checkedIndex(MenuControl::mnuTrans)));
+    sSaveWindowState(placement, menus_->isChecked(MenuControl::mnuPopMenu, 5), settingsFile);
+    write(kSplitbar, measureText(pic_->position()));
+    write(kBoot, optionText(menus_->isChecked(MenuControl::mnuPopMenu, 2)));
+    write(kWeb, optionText(menus_->isChecked(MenuControl::mnuPopMenu, 3)));
+    write(kActivate, optionText(menus_->isChecked(MenuControl::mnuPopMenu, 4)));
+    write(kMousePos, optionText(menus_->isChecked(MenuControl::mnuPopMenu, 5)));
+    write(kEx, optionText(exMode()));
+    write(kTp, QString::number(menus_->checkedIndex(MenuControl::mnuTrans)));
+    // A file that cannot be written keeps the settings of the last run that could.
+    if (!settingsFile.commit()) {
+        qWarning("The settings could not be saved to %s", qPrintable(iniFile_));
+    }
 }
 
 }  // namespace mirulex

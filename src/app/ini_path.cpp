@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QStandardPaths>
 
-#include "app/mod_ini.h"
+#include "app/file_replace.h"
 
 namespace mirulex {
 

@@ -4,13 +4,15 @@
 #include <QByteArrayView>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <limits>
+#include <ranges>
+#include <utility>
 #include <vector>
 
+#include "app/file_replace.h"
 #include "core/settings_keys.h"
 
 namespace mirulex {
@@ -49,6 +51,13 @@ QByteArrayView lineEnding(QByteArrayView line) {
         return line.last(1);
     }
     return {};
+}
+
+// A UTF-8 byte-order mark before the first line is not part of it.
+QByteArrayView withoutByteOrderMark(QByteArrayView firstLine) {
+    constexpr QByteArrayView kByteOrderMark("\xEF\xBB\xBF");
+    return firstLine.startsWith(kByteOrderMark) ? firstLine.sliced(kByteOrderMark.size())
+                                                : firstLine;
 }
 
 enum class LineKind { kOther, kSection, kKey };
@@ -100,9 +109,11 @@ std::optional<QByteArray> findValue(QStringView section, QStringView key, const 
     const QByteArray sectionName = section.toUtf8().trimmed();
     const QByteArray keyName = key.toUtf8().trimmed();
     bool inSection = false;
+    bool firstLine = true;
     std::optional<QByteArray> value;
     forEachLine(file, [&](const QByteArray& line) {
-        const ParsedLine parsed = parseLine(line);
+        const ParsedLine parsed =
+            parseLine(std::exchange(firstLine, false) ? withoutByteOrderMark(line) : line);
         if (parsed.kind == LineKind::kSection) {
             // Only the first section of the name counts.
             if (inSection) {
@@ -142,69 +153,8 @@ int parseProfileInt(QByteArrayView text) {
     return static_cast<int>(negative ? -magnitude : std::min(magnitude, kLimit - 1));
 }
 
-// Where a write changes the file, found by a first pass over it.
-struct WritePlan {
-    std::vector<qint64> keyLines;      // lines of the key in its section
-    std::optional<qint64> sectionEnd;  // the section's last key line, or its header
-    QByteArray ending = "\n";          // the line break the file already uses
-    bool lastLineOpen = false;         // the file ends without a line break
-};
-
-bool planWrite(QFile& file, QByteArrayView sectionName, QByteArrayView keyName, WritePlan& plan) {
-    bool inSection = false;
-    bool endingKnown = false;
-    qint64 index = 0;
-    return forEachLine(file, [&](const QByteArray& line) {
-        const QByteArrayView ending = lineEnding(line);
-        if (!endingKnown && !ending.isEmpty()) {
-            plan.ending = ending.toByteArray();
-            endingKnown = true;
-        }
-        plan.lastLineOpen = ending.isEmpty();
-        const ParsedLine parsed = parseLine(line);
-        if (parsed.kind == LineKind::kSection) {
-            inSection = !plan.sectionEnd && sameName(parsed.name, sectionName);
-            if (inSection) {
-                plan.sectionEnd = index;
-            }
-        } else if (inSection && parsed.kind == LineKind::kKey) {
-            plan.sectionEnd = index;
-            if (sameName(parsed.name, keyName)) {
-                plan.keyLines.push_back(index);
-            }
-        }
-        ++index;
-        return true;
-    });
-}
-
 QByteArray keyLine(QByteArrayView name, QByteArrayView value) {
     return name.toByteArray() + '=' + value.toByteArray();
-}
-
-// Copies the file into target with the planned change: the key's first line replaced (or, when
-// deleting, all of its lines dropped), or the key line added after the section's end.
-bool copyWithChange(QFile& source, QSaveFile& target, const WritePlan& plan, QByteArrayView keyName,
-                    const std::optional<QByteArray>& value) {
-    qint64 index = 0;
-    return forEachLine(source, [&](const QByteArray& line) {
-        const bool isKeyLine =
-            std::find(plan.keyLines.begin(), plan.keyLines.end(), index) != plan.keyLines.end();
-        if (value && isKeyLine && index == plan.keyLines.front()) {
-            // The name keeps its spelling in the file.
-            target.write(keyLine(parseLine(line).name, *value) + lineEnding(line).toByteArray());
-        } else if (value || !isKeyLine) {
-            target.write(line);
-            if (value && plan.keyLines.empty() && plan.sectionEnd == index) {
-                if (lineEnding(line).isEmpty()) {
-                    target.write(plan.ending);
-                }
-                target.write(keyLine(keyName, *value) + plan.ending);
-            }
-        }
-        ++index;
-        return true;
-    });
 }
 
 bool hasLineBreakOrNul(QByteArrayView text) {
@@ -221,24 +171,90 @@ bool isUsableKeyName(QByteArrayView name) {
            !name.startsWith('[') && !name.startsWith(';');
 }
 
-// The rename would replace a read-only file in a writable folder, so both are checked first.
-bool canReplace(const QString& path, bool exists) {
-    const QFileInfo info(path);
-    if (exists && (!info.isFile() || !isWritableForSettings(path))) {
-        return false;
+// A line of the file in memory: where it starts and its bytes with the line break.
+struct LineAt {
+    qsizetype offset;
+    QByteArrayView bytes;
+};
+
+ParsedLine parseLine(const LineAt& line) {
+    return parseLine(line.offset == 0 ? withoutByteOrderMark(line.bytes) : line.bytes);
+}
+
+// Where a write changes the text, found by one pass over it.
+struct WritePlan {
+    std::vector<LineAt> keyLines;      // lines of the key in its section
+    std::optional<LineAt> sectionEnd;  // the section's last key line, or its header
+    QByteArray ending = "\n";          // the line break the file already uses
+};
+
+WritePlan planWrite(QByteArrayView text, QByteArrayView sectionName, QByteArrayView keyName) {
+    WritePlan plan;
+    bool inSection = false;
+    bool endingKnown = false;
+    for (qsizetype offset = 0; offset < text.size();) {
+        const qsizetype breakAt = text.indexOf('\n', offset);
+        const qsizetype next = breakAt < 0 ? text.size() : breakAt + 1;
+        const LineAt line{offset, text.sliced(offset, next - offset)};
+        offset = next;
+        if (!endingKnown && !lineEnding(line.bytes).isEmpty()) {
+            plan.ending = lineEnding(line.bytes).toByteArray();
+            endingKnown = true;
+        }
+        const ParsedLine parsed = parseLine(line);
+        if (parsed.kind == LineKind::kSection) {
+            if (inSection) {
+                break;  // only the first section of the name counts
+            }
+            inSection = !plan.sectionEnd && sameName(parsed.name, sectionName);
+            if (inSection) {
+                plan.sectionEnd = line;
+            }
+        } else if (inSection && parsed.kind == LineKind::kKey) {
+            plan.sectionEnd = line;
+            if (sameName(parsed.name, keyName)) {
+                plan.keyLines.push_back(line);
+            }
+        }
     }
-    const QString folder =
-        exists ? QFileInfo(info.canonicalFilePath()).absolutePath() : info.absolutePath();
-    return isWritableForSettings(folder);
+    return plan;
+}
+
+// The text with the planned change: the key's first line replaced (or, when deleting, all of
+// its lines dropped), the key line added after the section's end, or the section added at the
+// end of the file.
+void applyWrite(QByteArray& text, const WritePlan& plan, QByteArrayView sectionName,
+                QByteArrayView keyName, const std::optional<QByteArray>& value) {
+    if (!value) {
+        // From the last line back, so the earlier offsets stay valid.
+        for (const LineAt& line : std::views::reverse(plan.keyLines)) {
+            text.remove(line.offset, line.bytes.size());
+        }
+        return;
+    }
+    if (!plan.keyLines.empty()) {
+        const LineAt& line = plan.keyLines.front();
+        // The name keeps its spelling in the file.
+        text.replace(line.offset, line.bytes.size(),
+                     keyLine(parseLine(line).name, *value) + lineEnding(line.bytes).toByteArray());
+        return;
+    }
+    const bool lastLineOpen = !text.isEmpty() && !text.endsWith('\n');
+    if (plan.sectionEnd) {
+        const LineAt& line = *plan.sectionEnd;
+        const qsizetype after = line.offset + line.bytes.size();
+        const QByteArray opening = lineEnding(line.bytes).isEmpty() ? plan.ending : QByteArray();
+        text.insert(after, opening + keyLine(keyName, *value) + plan.ending);
+        return;
+    }
+    if (lastLineOpen) {
+        text.append(plan.ending);
+    }
+    text.append('[' + sectionName.toByteArray() + ']' + plan.ending + keyLine(keyName, *value) +
+                plan.ending);
 }
 
 }  // namespace
-
-bool isWritableForSettings(const QString& path) {
-    const QFileInfo info(path);
-    return info.exists() && info.permissions().testFlag(QFileDevice::WriteOwner) &&
-           info.isWritable();
-}
 
 int readProfileInt(QStringView section, QStringView key, int defaultValue, const QString& path) {
     const std::optional<QByteArray> value = findValue(section, key, path);
@@ -251,52 +267,50 @@ QString readProfileString(QStringView section, QStringView key, const QString& d
     return value ? QString::fromUtf8(unquoted(*value)) : defaultValue;
 }
 
-bool writeProfileString(QStringView section, QStringView key, const std::optional<QString>& value,
-                        const QString& path) {
+ProfileEdit::ProfileEdit(QString path) : path_(std::move(path)) {
+    QFile file(path_);
+    if (file.open(QIODevice::ReadOnly)) {
+        text_ = file.readAll();
+        // A file that cannot be read whole is never replaced: its lines would be lost.
+        readable_ = file.error() == QFileDevice::NoError;
+    } else {
+        readable_ = !QFileInfo::exists(path_);
+    }
+}
+
+bool ProfileEdit::write(QStringView section, QStringView key, const std::optional<QString>& value) {
     const QByteArray sectionName = section.toUtf8().trimmed();
     const QByteArray keyName = key.toUtf8().trimmed();
     const std::optional<QByteArray> valueBytes =
         value ? std::optional<QByteArray>(value->toUtf8()) : std::nullopt;
-    if (!isUsableSectionName(sectionName) || !isUsableKeyName(keyName) ||
+    if (!readable_ || !isUsableSectionName(sectionName) || !isUsableKeyName(keyName) ||
         (valueBytes && hasLineBreakOrNul(*valueBytes))) {
         return false;
     }
-
-    QFile source(path);
-    const bool exists = QFileInfo::exists(path);
-    WritePlan plan;
-    if (exists) {
-        // A file that cannot be read is never replaced: its lines would be lost.
-        if (!source.open(QIODevice::ReadOnly) || !planWrite(source, sectionName, keyName, plan) ||
-            !source.seek(0)) {
-            return false;
-        }
-    }
+    const WritePlan plan = planWrite(text_, sectionName, keyName);
     if (!valueBytes && plan.keyLines.empty()) {
         return true;  // nothing to delete
     }
-    if (!canReplace(path, exists)) {
-        return false;
-    }
+    applyWrite(text_, plan, sectionName, keyName, valueBytes);
+    changed_ = true;
+    return true;
+}
 
-    // QSaveFile writes a temporary file beside the old one, syncs it to disk on commit and
-    // renames it over the old file.
-    QSaveFile target(path);
-    if (!target.open(QIODevice::WriteOnly)) {
+bool ProfileEdit::commit() {
+    if (!readable_) {
         return false;
     }
-    if (exists && !copyWithChange(source, target, plan, keyName, valueBytes)) {
-        target.cancelWriting();
-        return false;
+    if (!changed_) {
+        return true;
     }
-    if (!plan.sectionEnd) {
-        if (plan.lastLineOpen) {
-            target.write(plan.ending);
-        }
-        target.write('[' + sectionName + ']' + plan.ending + keyLine(keyName, *valueBytes) +
-                     plan.ending);
-    }
-    return target.commit();
+    changed_ = !replaceFileContents(path_, text_);
+    return !changed_;
+}
+
+bool writeProfileString(QStringView section, QStringView key, const std::optional<QString>& value,
+                        const QString& path) {
+    ProfileEdit edit(path);
+    return edit.write(section, key, value) && edit.commit();
 }
 
 QString measureText(float value) {
@@ -313,9 +327,13 @@ ServiceAddresses readServiceAddresses(const QString& iniPath) {
     const auto read = [&](const StringKey& key) {
         return readProfileString(kServicesSection, key.name, key.defaultValue.toString(), iniPath);
     };
-    // A time-out of zero or less would fail every request at once.
+    // A time-out of zero or less would fail every request at once. User input is held back
+    // while a request runs, so the longest wait is bounded too: five minutes, the response
+    // time-out browsers use, which also keeps the milliseconds well inside a timer's range.
+    constexpr int kLongestTimeoutSeconds = 300;
     const int timeout =
-        readProfileInt(kServicesSection, kTimeout.name, kTimeout.defaultValue, iniPath);
+        std::min(readProfileInt(kServicesSection, kTimeout.name, kTimeout.defaultValue, iniPath),
+                 kLongestTimeoutSeconds);
     return {read(kTranslationService),
             read(kDictionaryService),
             read(kLanguageIdentificationService),

@@ -23,23 +23,37 @@ namespace mirulex {
 [[nodiscard]] QString readProfileString(QStringView section, QStringView key,
                                         const QString& defaultValue, const QString& path);
 
-// Writes key=value, replacing the key's line in place or adding it after the section's last key
-// line; creates the file and the section when they are missing. With no value the key's line is
-// removed. Every other line is kept byte for byte, and the file is replaced atomically, so a
-// crash leaves either the old or the new file. Returns false when the file was left as it was
-// because it could not be written (read-only file or folder, names or value that would break
-// the line format).
+// A run of writes to one file, applied to a copy in memory and put in place by one commit, so
+// a close that writes many keys rewrites even a large file only once. Each write replaces the
+// key's line in place or adds it after the section's last key line, creating the section when
+// it is missing; with no value the key's line is removed. Every other line is kept byte for
+// byte.
+class ProfileEdit {
+  public:
+    explicit ProfileEdit(QString path);
+
+    // False, and the copy unchanged, for names or a value that would break the line format, or
+    // when the file exists but could not be read.
+    bool write(QStringView section, QStringView key, const std::optional<QString>& value);
+
+    // Replaces the file when a write changed it (see replaceFileContents); false when the file
+    // was left as it was because it could not be written (read-only file or folder, full disk).
+    [[nodiscard]] bool commit();
+
+  private:
+    QString path_;
+    QByteArray text_;
+    bool readable_ = false;
+    bool changed_ = false;
+};
+
+// One write, committed at once; false when the file was left as it was.
 bool writeProfileString(QStringView section, QStringView key, const std::optional<QString>& value,
                         const QString& path);
 
 // A single-precision value as decimal text: no decimal point when integral (7305), the shortest
 // exact decimal otherwise (12.75), never an exponent.
 [[nodiscard]] QString measureText(float value);
-
-// True when the file or folder exists and may be written: the process is allowed to, and the
-// owner's write bit is set. The bit is checked on its own because it is what marks a file
-// read-only to the user even for a process (root) that the system would let through.
-[[nodiscard]] bool isWritableForSettings(const QString& path);
 
 namespace settings {
 // The [Services] section, each missing or unusable value replaced by its default.

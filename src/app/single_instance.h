@@ -1,15 +1,20 @@
 #pragma once
 
-#include <QLockFile>
 #include <QString>
 
 namespace mirulex {
 
-// Held for the life of the first instance; a second instance finds it taken. A lock left behind
-// by a crashed instance is recognised as stale and taken over.
+// Held for the life of the first instance; a second instance finds it taken. The lock is an
+// advisory lock on an open file, which the kernel drops when the process ends in any way, so
+// no lock outlives its instance and a lock file left from before holds nothing.
 class SingleInstance {
   public:
     explicit SingleInstance(const QString& lockPath = defaultLockPath());
+    ~SingleInstance();
+    SingleInstance(const SingleInstance&) = delete;
+    SingleInstance& operator=(const SingleInstance&) = delete;
+    SingleInstance(SingleInstance&&) = delete;
+    SingleInstance& operator=(SingleInstance&&) = delete;
 
     // False when another running instance holds the lock.
     [[nodiscard]] bool acquired() const { return acquired_; }
@@ -17,8 +22,8 @@ class SingleInstance {
     [[nodiscard]] static QString defaultLockPath();
 
   private:
-    QLockFile lock_;
-    bool acquired_;
+    int fd_ = -1;
+    bool acquired_ = false;
 };
 
 }  // namespace mirulex

@@ -16,25 +16,25 @@ int readKey(const IntKey& key, const QString& iniFile) {
     return readProfileInt(kDictionarySection, key.name, key.defaultValue, iniFile);
 }
 
-void writeMeasure(const IntKey& key, float value, const QString& iniFile) {
-    writeProfileString(kDictionarySection, key.name, measureText(value), iniFile);
+void writeMeasure(const IntKey& key, float value, ProfileEdit& settingsFile) {
+    settingsFile.write(kDictionarySection, key.name, measureText(value));
 }
 
 }  // namespace
 
-void sSaveWindowState(const PlacedWindow& window, bool openAtMouse, const QString& iniFile) {
+void sSaveWindowState(const PlacedWindow& window, bool openAtMouse, ProfileEdit& settingsFile) {
     const WindowState state = window.windowState();
-    writeProfileString(kDictionarySection, kWinState.name, QString::number(static_cast<int>(state)),
-                       iniFile);
+    settingsFile.write(kDictionarySection, kWinState.name,
+                       QString::number(static_cast<int>(state)));
     if (state != WindowState::Normal) {
         return;
     }
     if (!openAtMouse) {
-        writeMeasure(kX, window.leftTwips(), iniFile);
-        writeMeasure(kY, window.topTwips(), iniFile);
+        writeMeasure(kX, window.leftTwips(), settingsFile);
+        writeMeasure(kY, window.topTwips(), settingsFile);
     }
-    writeMeasure(kH, window.heightTwips(), iniFile);
-    writeMeasure(kW, window.widthTwips(), iniFile);
+    writeMeasure(kH, window.heightTwips(), settingsFile);
+    writeMeasure(kW, window.widthTwips(), settingsFile);
 }
 
 void sLoadWindowState(PlacedWindow& window, bool openAtMouse, const QString& iniFile) {

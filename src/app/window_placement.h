@@ -5,6 +5,8 @@
 
 namespace mirulex {
 
+class ProfileEdit;
+
 enum class WindowState { Normal = 0, Minimized = 1, Maximized = 2 };
 
 // The main window as the placement procedures see it: state, edges and size in twips, the
@@ -37,9 +39,9 @@ class PlacedWindow {
     virtual void moveTopmost(int leftPixels, int topPixels) = 0;
 };
 
-// Writes WinState and, for a normal window, X and Y (unless the window opens at the mouse
-// position), then H and W.
-void sSaveWindowState(const PlacedWindow& window, bool openAtMouse, const QString& iniFile);
+// Writes (to the close's edit of the settings file) WinState and, for a normal window, X and Y
+// (unless the window opens at the mouse position), then H and W.
+void sSaveWindowState(const PlacedWindow& window, bool openAtMouse, ProfileEdit& settingsFile);
 // Applies the stored state and, for a normal window, the stored size and either the stored
 // position or the mouse position.
 void sLoadWindowState(PlacedWindow& window, bool openAtMouse, const QString& iniFile);

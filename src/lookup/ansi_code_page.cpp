@@ -1,6 +1,7 @@
 #include "lookup/ansi_code_page.h"
 
 #include <unicode/ucnv.h>
+#include <unicode/ucnv_cb.h>
 
 #include <QString>
 #include <memory>
@@ -15,6 +16,19 @@ struct ConverterCloser {
 };
 using ConverterPtr = std::unique_ptr<UConverter, ConverterCloser>;
 
+// ICU's own substitute callback drops default-ignorable characters (U+200B, U+FEFF, U+00AD...)
+// without a trace; the system writes a substitute for every character the code page lacks.
+void substituteEveryMissingCharacter(const void* /*context*/, UConverterFromUnicodeArgs* args,
+                                     const UChar* /*units*/, int32_t /*length*/,
+                                     UChar32 /*codePoint*/, UConverterCallbackReason reason,
+                                     UErrorCode* status) {
+    if (reason > UCNV_IRREGULAR) {
+        return;  // reset, close and clone carry no character
+    }
+    *status = U_ZERO_ERROR;
+    ucnv_cbFromUWriteSub(args, 0, status);
+}
+
 ConverterPtr openCodePage932() {
     UErrorCode status = U_ZERO_ERROR;
     ConverterPtr converter(ucnv_open("windows-31j", &status));
@@ -23,6 +37,8 @@ ConverterPtr openCodePage932() {
     }
     // The table's own substitute is a two-byte character; the system's is a single "?".
     ucnv_setSubstChars(converter.get(), "?", 1, &status);
+    ucnv_setFromUCallBack(converter.get(), substituteEveryMissingCharacter, nullptr, nullptr,
+                          nullptr, &status);
     return U_SUCCESS(status) ? std::move(converter) : nullptr;
 }
 

@@ -178,6 +178,10 @@ TEST(AnsiCodePage, ConvertsToCodePage932WithOneQuestionMarkPerMissingCharacter) 
         // The table maps ～ but has no ¥ or ‾: only the byte counts matter here.
         {u"～"sv, "8160"},
         {u"¥‾"sv, "3f3f"},
+        // Invisible format characters are characters the code page lacks, not nothing.
+        {u"a\u200B\u200C\u200D\u200E\u200Fb"sv, "613f3f3f3f3f62"},
+        {u"\u202A\u202B\u202C\u202D\u202E"sv, "3f3f3f3f3f"},
+        {u"\uFEFF\u00AD\uFE0F"sv, "3f3f3f"},
     };
     for (const auto& [text, hex] : cases) {
         SCOPED_TRACE(hex);
@@ -192,7 +196,7 @@ TEST(AnsiByteLen, CountsBytesInCodePage932) {
     } cases[] = {
         {u""sv, 0},       {u"abc"sv, 3}, {u"日本"sv, 4},   {u"日本語abc"sv, 9},
         {u"한국어"sv, 3}, {u"😀"sv, 2},   {u"😀😀"sv, 4},     {u"é"sv, 1},
-        {u"ｶﾞ"sv, 2},     {u"ガ"sv, 2},  {u"\xD800"sv, 1},
+        {u"ｶﾞ"sv, 2},     {u"ガ"sv, 2},  {u"\xD800"sv, 1}, {u"hello\u200F"sv, 6},
     };
     for (const auto& [text, bytes] : cases) {
         SCOPED_TRACE(qs(text).toStdString());
@@ -236,6 +240,8 @@ TEST(IsJapanese, CountsKanaKanjiAndJapanesePunctuationOnly) {
         {u"😀"sv, false},
         {u"hello 😀"sv, false},
         {u"𠮷"sv, false},
+        {u"hello\u200F"sv, false},
+        {u"\uFEFFhello"sv, false},
     };
     for (const auto& [text, japanese] : cases) {
         SCOPED_TRACE(qs(text).toStdString());

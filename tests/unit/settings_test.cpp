@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -8,13 +9,17 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <chrono>
+#include <functional>
+#include <initializer_list>
 #include <optional>
 #include <random>
 #include <thread>
+#include <utility>
 
 #include "app/ini_path.h"
 #include "app/mod_ini.h"
 #include "core/settings_keys.h"
+#include "support/scoped_tmpfs.h"
 
 namespace mirulex {
 namespace {
@@ -368,6 +373,133 @@ TEST_F(ProfileFileTest, MissingFolderIsNotCreated) {
     EXPECT_FALSE(QFileInfo::exists(filePath(QStringLiteral("missing"))));
 }
 
+// Editors on other systems start UTF-8 files with a byte-order mark; the first section must
+// still be found, and a write keeps the mark where it was.
+TEST_F(ProfileFileTest, ByteOrderMarkBeforeTheFirstSectionIsSkipped) {
+    const QByteArray mark = "\xEF\xBB\xBF";
+    writeBytes(path_, mark + "[Services]\r\nTimeout=30\r\n[Dictionary]\r\nTp=5\r\n");
+    EXPECT_EQ(readProfileInt(u"Services", u"Timeout", kAbsent, path_), 30);
+    EXPECT_EQ(settings::readServiceAddresses(path_).timeoutSeconds, 30);
+
+    EXPECT_TRUE(writeProfileString(u"Services", u"Timeout", QStringLiteral("20"), path_));
+    EXPECT_TRUE(writeProfileString(u"Services", u"Extra", QStringLiteral("1"), path_));
+    EXPECT_EQ(readBytes(path_),
+              mark + "[Services]\r\nTimeout=20\r\nExtra=1\r\n[Dictionary]\r\nTp=5\r\n");
+
+    writeBytes(path_, mark + "Timeout=30\r\n[Services]\r\n");
+    EXPECT_EQ(readProfileInt(u"Services", u"Timeout", kAbsent, path_), kAbsent)
+        << "a key before any section still belongs to none";
+}
+
+// --- a full disk ----------------------------------------------------------------------------
+
+// Files in the folder, hidden ones too: a failed write leaves no half-written file behind.
+QStringList folderEntries(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                                  QDir::Name);
+}
+
+// Small files fit in a write buffer, whose failure shows only at its flush; large ones fail
+// on a write itself. Either way the writer says so and the old file stays byte for byte.
+TEST_F(ProfileFileTest, FullDiskLeavesTheOldFileAndReportsFailure) {
+    for (const qsizetype userLines : {qsizetype{0}, 64 * qsizetype{1024}}) {
+        SCOPED_TRACE(userLines);
+        const QString folder = filePath(QStringLiteral("disk-%1").arg(userLines));
+        ASSERT_TRUE(QDir().mkdir(folder));
+        const test::ScopedTmpfs disk(folder, 256 * qsizetype{1024});
+        if (!disk.mounted()) {
+            GTEST_SKIP() << "no mount namespace of the test's own";
+        }
+        const QString path = folder + QStringLiteral("/setting.ini");
+        const QByteArray before = "[Services]\nTranslation=http://translate.test\n; mine\n" +
+                                  QByteArray(userLines, 'u') + "\n[Dictionary]\nTp=5\n";
+        writeBytes(path, before);
+        ASSERT_TRUE(disk.fill());
+
+        EXPECT_FALSE(writeProfileString(kSection, u"Tp", QStringLiteral("10"), path));
+        ProfileEdit close(path);
+        EXPECT_TRUE(close.write(kSection, u"Boot", QStringLiteral("-1")));
+        EXPECT_TRUE(close.write(kSection, u"Tp", QStringLiteral("10")));
+        EXPECT_FALSE(close.commit());
+
+        EXPECT_EQ(readBytes(path), before);
+        EXPECT_EQ(folderEntries(folder), QStringList({"filler", "setting.ini"}));
+    }
+}
+
+// --- a settings file that is a symbolic link ------------------------------------------------
+
+// A link the user made (to keep the file elsewhere) is followed: the target is replaced in its
+// own folder and keeps its mode and group. A link or a target that belongs to somebody else is
+// never written through, nor is anything that is not a regular file.
+class SymlinkTest : public PermissionsTest {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(QDir().mkdir(elsewhere_));
+        writeBytes(target_, before_);
+    }
+    [[nodiscard]] bool link(const QString& to) const { return QFile::link(to, path_); }
+
+    const QString elsewhere_ = filePath(QStringLiteral("elsewhere"));
+    const QString target_ = elsewhere_ + QStringLiteral("/kept.ini");
+    const QByteArray before_ = "[Dictionary]\nBoot=0\n";
+};
+
+TEST_F(SymlinkTest, UsersOwnLinkReplacesTheTargetKeepingModeAndGroup) {
+    ASSERT_TRUE(link(target_));
+    // Another group than the user's, where the system lets the test give one.
+    constexpr gid_t kOtherGroup = 100;
+    const bool groupChanged = ::chown(QFile::encodeName(target_).constData(), -1, kOtherGroup) == 0;
+    ASSERT_EQ(::chmod(QFile::encodeName(target_).constData(), 0640), 0);
+    struct stat old {};
+    ASSERT_EQ(::stat(QFile::encodeName(target_).constData(), &old), 0);
+
+    EXPECT_TRUE(writeProfileString(kSection, u"Boot", kSet, path_));
+
+    EXPECT_TRUE(QFileInfo(path_).isSymLink()) << "the link stays a link";
+    EXPECT_EQ(readBytes(target_), "[Dictionary]\nBoot=-1\n");
+    struct stat now {};
+    ASSERT_EQ(::stat(QFile::encodeName(target_).constData(), &now), 0);
+    EXPECT_EQ(now.st_mode & 07777, 0640U);
+    EXPECT_EQ(now.st_uid, old.st_uid);
+    EXPECT_EQ(now.st_gid, groupChanged ? kOtherGroup : old.st_gid);
+    EXPECT_EQ(folderEntries(elsewhere_), QStringList{"kept.ini"});
+    EXPECT_EQ(folderEntries(dir_.path()), QStringList({"elsewhere", "setting.ini"}));
+}
+
+TEST_F(SymlinkTest, LinkToWhatIsNotTheUsersRegularFileIsRefused) {
+    const auto chownTo = [](const QString& path, uid_t owner, bool ofTheLink) {
+        const QByteArray name = QFile::encodeName(path);
+        return (ofTheLink ? ::lchown(name.constData(), owner, -1)
+                          : ::chown(name.constData(), owner, -1)) == 0;
+    };
+    constexpr uid_t kNobody = 65534;
+    const struct {
+        const char* name;
+        QString to;
+        std::function<bool()> prepare;  // false where the system does not allow the case
+    } cases[] = {
+        {"dangling", elsewhere_ + QStringLiteral("/missing.ini"), [] { return true; }},
+        {"folder", elsewhere_, [] { return true; }},
+        {"device", QStringLiteral("/dev/null"), [] { return true; }},
+        {"someone else's file", target_, [&] { return chownTo(target_, kNobody, false); }},
+        {"someone else's link", target_,
+         [&] { return chownTo(target_, ::geteuid(), false) && chownTo(path_, kNobody, true); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path_);
+        ASSERT_TRUE(link(c.to));
+        if (!c.prepare()) {
+            continue;
+        }
+        EXPECT_FALSE(writeProfileString(kSection, u"Boot", kSet, path_));
+        EXPECT_TRUE(QFileInfo(path_).isSymLink());
+        EXPECT_EQ(readBytes(target_), before_);
+        EXPECT_EQ(folderEntries(elsewhere_), QStringList{"kept.ini"});
+    }
+}
+
 // A writer killed at any moment must leave either the old file or the new one, never a
 // truncated mix, and the next write must work. The padding makes each write take long enough
 // for the kill to land inside it.
@@ -493,6 +625,16 @@ TEST_F(ProfileFileTest, UnusableTimeOutFallsBackToItsDefault) {
         SCOPED_TRACE(value);
         writeBytes(path_, QByteArray("[Services]\nTimeout=") + value + "\n");
         EXPECT_EQ(settings::readServiceAddresses(path_).timeoutSeconds, 15);
+    }
+}
+
+// Seconds that overflow a timer's milliseconds would disable the time-out altogether.
+TEST_F(ProfileFileTest, LongTimeOutIsCutToFiveMinutes) {
+    for (const auto& [value, expected] : std::initializer_list<std::pair<const char*, int>>{
+             {"300", 300}, {"301", 300}, {"2147484", 300}, {"99999999999", 300}}) {
+        SCOPED_TRACE(value);
+        writeBytes(path_, QByteArray("[Services]\nTimeout=") + value + "\n");
+        EXPECT_EQ(settings::readServiceAddresses(path_).timeoutSeconds, expected);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <functional>
@@ -67,7 +68,6 @@ TEST_F(SingleInstanceTest, LockIsFreeAgainOnceTheFirstEnds) {
     std::optional<SingleInstance> first(std::in_place, lockPath_);
     ASSERT_TRUE(first->acquired());
     first.reset();
-    EXPECT_FALSE(QFileInfo::exists(lockPath_));
     EXPECT_EQ(inChildProcess([this] { return acquireInChild(lockPath_); }), kAcquired);
 }
 
@@ -79,6 +79,20 @@ TEST_F(SingleInstanceTest, LockOfAnInstanceThatDiedIsTakenOver) {
     EXPECT_TRUE(next.acquired());
     EXPECT_EQ(inChildProcess([this] { return acquireInChild(lockPath_); }), kRefused)
         << "the lock taken over is held";
+}
+
+// Files left by earlier versions or by a crash during start-up lock nothing out.
+TEST_F(SingleInstanceTest, LeftoverLockFileOfAnyContentIsTakenOver) {
+    for (const QByteArray& content : {QByteArray(), QByteArray("garbage\n\xff"),
+                                      QByteArray::number(getpid()), QByteArray("1\nhost\napp\n")}) {
+        QFile file(lockPath_);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(file.write(content), content.size());
+        file.close();
+
+        EXPECT_EQ(inChildProcess([this] { return acquireInChild(lockPath_); }), kAcquired)
+            << content.toStdString();
+    }
 }
 
 }  // namespace

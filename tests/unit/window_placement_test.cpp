@@ -15,6 +15,8 @@
 #include <ostream>
 #include <string>
 
+#include "app/mod_ini.h"
+
 inline void PrintTo(const QPoint& point, std::ostream* out) {
     *out << "(" << point.x() << ", " << point.y() << ")";
 }
@@ -85,6 +87,13 @@ class FakeWindow final : public PlacedWindow {
 
 class PlacementTest : public testing::Test {
   protected:
+    // The close's writes go to one edit of the file, committed at once.
+    void saveState(const PlacedWindow& window, bool openAtMouse) const {
+        ProfileEdit edit(path_);
+        sSaveWindowState(window, openAtMouse, edit);
+        ASSERT_TRUE(edit.commit());
+    }
+
     void writeFile(const QByteArray& bytes) const {
         QFile file(path_);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -116,7 +125,7 @@ class PlacementTest : public testing::Test {
 
 TEST_F(PlacementTest, SavingANormalWindowWritesStateEdgesThenHeightAndWidth) {
     window_.geometry = {-1500, 750.5F, 7305, 3240};
-    sSaveWindowState(window_, false, path_);
+    saveState(window_, false);
     EXPECT_EQ(lines(), QStringList({"[Dictionary]", "WinState=0", "X=-1500", "Y=750.5", "H=3240",
                                     "W=7305"}));
 }
@@ -124,7 +133,7 @@ TEST_F(PlacementTest, SavingANormalWindowWritesStateEdgesThenHeightAndWidth) {
 TEST_F(PlacementTest, SavingAtTheMousePositionKeepsTheOldEdges) {
     writeFile("[Dictionary]\r\nX=1500\r\nY=750\r\n");
     window_.geometry = {3000, 4500, 9000, 4000};
-    sSaveWindowState(window_, true, path_);
+    saveState(window_, true);
     EXPECT_EQ(lines(),
               QStringList({"[Dictionary]", "X=1500", "Y=750", "WinState=0", "H=4000", "W=9000"}));
 }
@@ -137,7 +146,7 @@ TEST_F(PlacementTest, SavingAMinimizedOrMaximizedWindowWritesOnlyItsState) {
         window_.state = state;
         window_.geometry = {0, 0, 28800, 16200};
         for (const bool openAtMouse : {false, true}) {
-            sSaveWindowState(window_, openAtMouse, path_);
+            saveState(window_, openAtMouse);
             EXPECT_EQ(lines(),
                       QStringList({"[Dictionary]", text, "X=1500", "Y=750", "H=3000", "W=6000"}));
         }
@@ -231,9 +240,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(PlacementTest, TurningTheMouseOptionOffBringsBackTheEdgesSavedBeforeIt) {
     window_.geometry = {1500, 750, 7305, 3240};
-    sSaveWindowState(window_, false, path_);
+    saveState(window_, false);
     window_.geometry = {9000, 6000, 6000, 3000};
-    sSaveWindowState(window_, true, path_);
+    saveState(window_, true);
 
     FakeWindow next;
     sLoadWindowState(next, false, path_);

@@ -2,6 +2,8 @@
 // activation runs, when losing activation closes it, and what every close writes back.
 
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <QAction>
 #include <QFileInfo>
@@ -13,6 +15,7 @@
 
 #include "commands/popup_menus.h"
 #include "main_window_fixture.h"
+#include "support/scoped_tmpfs.h"
 
 namespace mirulex::test {
 namespace {
@@ -27,6 +30,7 @@ constexpr std::array kOptionItems{2, 3, 4, 5, 70};
 class SettingsFile {
   public:
     [[nodiscard]] const QString& path() const { return path_; }
+    [[nodiscard]] QString folder() const { return folder_.path(); }
 
     // The services section pointing at baseUrl, then the given lines of section Dictionary.
     void write(const QString& baseUrl, const QByteArray& dictionaryLines) const {
@@ -152,6 +156,74 @@ TEST_F(LifecycleTest, FirstStartWithoutAFileTakesEveryDefault) {
     EXPECT_EQ(settings_.lines(),
               QStringList({"[Dictionary]", "WinState=0", "H=3240", "W=7305", "Splitbar=50",
                            "Boot=-1", "Web=0", "Activate=-1", "MousePos=-1", "Ex=0", "Tp=10"}));
+}
+
+// How many files were made in the folder: a replacement writes a new file and renames it over
+// the old one, so each makes one (a rename alone may be merged with the one before it).
+class CreationCounter {
+  public:
+    explicit CreationCounter(const QString& folder) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        EXPECT_GE(inotify_add_watch(fd_, QFile::encodeName(folder).constData(), IN_CREATE), 0);
+    }
+    ~CreationCounter() { close(fd_); }
+    CreationCounter(const CreationCounter&) = delete;
+    CreationCounter& operator=(const CreationCounter&) = delete;
+    CreationCounter(CreationCounter&&) = delete;
+    CreationCounter& operator=(CreationCounter&&) = delete;
+
+    [[nodiscard]] int count() const {
+        int created = 0;
+        alignas(inotify_event) std::array<char, 4096> buffer{};
+        for (ssize_t length = 0; (length = read(fd_, buffer.data(), buffer.size())) > 0;) {
+            for (ssize_t at = 0; at < length; ++created) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer.data() + at);
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+        return created;
+    }
+
+  private:
+    int fd_;
+};
+
+// A large file must not be rewritten for every key the close writes.
+TEST_F(LifecycleTest, CloseReplacesTheFileOnceKeepingTheUsersLines) {
+    const QByteArray userLines = "[Mine]\r\n" + QByteArray(4 * 1024 * 1024, 'm') + "\r\n";
+    writeSettings("Boot=0\r\nActivate=0\r\nMousePos=0\r\nTrans=2\r\n" + userLines);
+    const auto window = open();
+    const CreationCounter replacements(settings_.folder());
+
+    window->close();
+
+    EXPECT_EQ(replacements.count(), 1);
+    EXPECT_EQ(settings_.dictionary(),
+              QStringList({"Boot=0", "Activate=0", "MousePos=0", "Trans=2", "WinState=0", "X=0",
+                           "Y=0", "H=3240", "W=7305", "Splitbar=50", "Web=0", "Ex=0", "Tp=10"}));
+    QFile file(settings_.path());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().endsWith(userLines));
+}
+
+// The close on a full disk keeps the last settings that could be written, to the byte.
+TEST_F(LifecycleTest, CloseOnAFullDiskLeavesTheFileAsItWas) {
+    const ScopedTmpfs disk(settings_.folder(), 256 * 1024);
+    if (!disk.mounted()) {
+        GTEST_SKIP() << "no mount namespace of the test's own";
+    }
+    writeSettings("Boot=0\r\nActivate=0\r\nMousePos=0\r\n; the user's own line\r\nTp=5\r\n");
+    QFile file(settings_.path());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    const auto window = open();
+    ASSERT_TRUE(window->menus().click(mnuTrans, 10)) << "a change that only the close writes";
+    ASSERT_TRUE(disk.fill());
+
+    window->close();
+
+    QFile after(settings_.path());
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), before);
 }
 
 TEST_F(LifecycleTest, EveryOptionSurvivesACloseAndAStart) {

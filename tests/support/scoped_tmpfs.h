@@ -1,0 +1,50 @@
+#pragma once
+
+#include <sys/mount.h>
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+namespace mirulex::test {
+
+// A small tmpfs mounted over a folder for the object's life: a disk that can be filled. Only in
+// a test of its own mount namespace (own-mounts.sh); mounted() is false where that is not
+// allowed, and the test then skips.
+class ScopedTmpfs {
+  public:
+    ScopedTmpfs(const QString& folder, qint64 bytes)
+        : folder_(QFile::encodeName(folder)),
+          mounted_(qEnvironmentVariableIsSet("MIRULEX_OWN_MOUNTS") &&
+                   ::mount("tmpfs", folder_.constData(), "tmpfs", 0,
+                           ("size=" + QByteArray::number(bytes)).constData()) == 0) {}
+    ~ScopedTmpfs() {
+        if (mounted_) {
+            ::umount2(folder_.constData(), MNT_DETACH);
+        }
+    }
+    ScopedTmpfs(const ScopedTmpfs&) = delete;
+    ScopedTmpfs& operator=(const ScopedTmpfs&) = delete;
+    ScopedTmpfs(ScopedTmpfs&&) = delete;
+    ScopedTmpfs& operator=(ScopedTmpfs&&) = delete;
+
+    [[nodiscard]] bool mounted() const { return mounted_; }
+
+    // Takes all the space that is left, so that the next write of any size fails.
+    [[nodiscard]] bool fill() const {
+        QFile filler(QString::fromLocal8Bit(folder_) + QStringLiteral("/filler"));
+        if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+            return false;
+        }
+        const QByteArray block(4096, 'f');
+        while (filler.write(block) == block.size()) {
+        }
+        return filler.error() != QFileDevice::NoError;
+    }
+
+  private:
+    QByteArray folder_;
+    bool mounted_;
+};
+
+}  // namespace mirulex::test
