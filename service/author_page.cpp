@@ -16,7 +16,7 @@ void addAuthorPage(httplib::Server& server) {
             "</ul>");
         response.set_content(
             toUtf8(htmlPage(QStringLiteral("Mirulex"), QStringLiteral("作者のホームページ"), body,
-                           QStringLiteral("Mirulex"))),
+                            QStringLiteral("Mirulex"))),
             htmlType());
     });
 }

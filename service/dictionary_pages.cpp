@@ -53,17 +53,17 @@ QString notFoundHtml(const QString& word) {
 }  // namespace
 
 void addDictionaryPages(httplib::Server& server, const Answers& answers, const PageWrapper& wrap) {
-    server.Get("/dsearch",
-               wrap([&answers](const httplib::Request& request, httplib::Response& response) {
-                   const QString word = textParameter(request, "p");
-                   const std::optional<DictionaryEntry> entry = answers.dictionaryEntry(word);
-                   const QString body =
-                       entry ? entryHtml(*entry, baseAddress(request)) : notFoundHtml(word);
-                   const QString title = entry ? entry->headword : word;
-                   response.set_content(toUtf8(htmlPage(answers.siteName(Site::dictionary), title,
-                                                        body, answers.footerHtml(Site::dictionary))),
-                                        htmlType());
-               }));
+    server.Get(
+        "/dsearch", wrap([&answers](const httplib::Request& request, httplib::Response& response) {
+            const QString word = textParameter(request, "p");
+            const std::optional<DictionaryEntry> entry = answers.dictionaryEntry(word);
+            const QString body =
+                entry ? entryHtml(*entry, baseAddress(request)) : notFoundHtml(word);
+            const QString title = entry ? entry->headword : word;
+            response.set_content(toUtf8(htmlPage(answers.siteName(Site::dictionary), title, body,
+                                                 answers.footerHtml(Site::dictionary))),
+                                 htmlType());
+        }));
 }
 
 }  // namespace mirulex::service

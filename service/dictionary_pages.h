@@ -2,8 +2,8 @@
 
 #include <httplib.h>
 
-#include "page_wrapper.h"
 #include "answers.h"
+#include "page_wrapper.h"
 
 namespace mirulex::service {
 

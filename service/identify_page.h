@@ -2,9 +2,9 @@
 
 #include <httplib.h>
 
-#include "page_wrapper.h"
 #include "answers.h"
 #include "language_identification.h"
+#include "page_wrapper.h"
 
 namespace mirulex::service {
 

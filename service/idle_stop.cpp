@@ -1,8 +1,8 @@
 #include "idle_stop.h"
 
-#include <csignal>
-
 #include <unistd.h>
+
+#include <csignal>
 
 namespace mirulex::service {
 

@@ -104,6 +104,7 @@ int run(const ServiceOptions& options) {
         return std::make_unique<httplib::ThreadPool>(workerThreads).release();
     };
     server.set_keep_alive_timeout(keepAliveSeconds);
+    server.set_tcp_nodelay(true);
     server.set_payload_max_length(largestRequestBody);
 
     // Blocked before any thread starts, so only the sigwait below receives them.

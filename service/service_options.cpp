@@ -40,8 +40,8 @@ ServiceOptions parseServiceOptions(const std::vector<std::string>& arguments) {
         } else if (option == "--index") {
             options.indexFile = QString::fromStdString(value);
         } else if (option == "--idle-seconds") {
-            options.idleLimit = std::chrono::seconds(
-                parseNumber(option, value, std::numeric_limits<int>::max()));
+            options.idleLimit =
+                std::chrono::seconds(parseNumber(option, value, std::numeric_limits<int>::max()));
         } else if (option == "--fault") {
             const auto kind = parseFaultKind(value);
             if (!kind) {

@@ -12,8 +12,8 @@ namespace mirulex::service {
 
 struct ServiceOptions {
     std::uint16_t port = 47810;
-    QString dataFile;   // the demo vocabulary; empty: the offline dictionaries
-    QString indexFile;  // empty: the default place in the user's cache
+    QString dataFile;                     // the demo vocabulary; empty: the offline dictionaries
+    QString indexFile;                    // empty: the default place in the user's cache
     std::chrono::seconds idleLimit{600};  // 0: never stop
     bool buildIndexOnly = false;
     FaultMode fault;

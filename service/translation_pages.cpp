@@ -127,18 +127,17 @@ void servePostResult(const Answers& answers, const httplib::Request& request,
 
 }  // namespace
 
-void addTranslationPages(httplib::Server& server, const Answers& answers,
-                         const PageWrapper& wrap) {
+void addTranslationPages(httplib::Server& server, const Answers& answers, const PageWrapper& wrap) {
     const std::string pattern = R"(/world/(english|french|korean|chinese)/)";
-    server.Get(pattern,
-               wrap([&answers](const httplib::Request& request, httplib::Response& response) {
-                   if (request.has_param("wb_lp")) {
-                       serveGetResult(answers, request, response);
-                       return;
-                   }
-                   const LanguagePage& page = pageOf(request);
-                   response.set_content(toUtf8(pageHtml(answers, page, formHtml(page, {}))), htmlType());
-               }));
+    server.Get(
+        pattern, wrap([&answers](const httplib::Request& request, httplib::Response& response) {
+            if (request.has_param("wb_lp")) {
+                serveGetResult(answers, request, response);
+                return;
+            }
+            const LanguagePage& page = pageOf(request);
+            response.set_content(toUtf8(pageHtml(answers, page, formHtml(page, {}))), htmlType());
+        }));
     // The library refuses form bodies over 8 KiB that it reads itself, so the form is read and
     // parsed here; the payload limit of the server still applies.
     server.Post(

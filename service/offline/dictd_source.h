@@ -14,8 +14,8 @@ struct DictdArticle {
 
 // The articles of a dictd dictionary (a ".index" and its ".dict.dz"), in index order, without
 // the database's own "00database..." entries. Empty, with `error` set, when unreadable.
-[[nodiscard]] std::vector<DictdArticle> readDictd(const QString& indexPath,
-                                                  const QString& dictPath, QString& error);
+[[nodiscard]] std::vector<DictdArticle> readDictd(const QString& indexPath, const QString& dictPath,
+                                                  QString& error);
 
 // The Japanese equivalents of an English or French article: its lines that hold Japanese,
 // without sense numbers, split at commas.

@@ -125,13 +125,15 @@ void addToJapanese(Table table, const std::vector<DictdArticle>& articles,
     candidates.reserve(articles.size() + (byGloss != nullptr ? byGloss->size() : 0));
     for (const DictdArticle& article : articles) {
         const std::string key = latinKey(article.headword);
-        const auto glossed = byGloss != nullptr ? byGloss->find(key) : CandidateMap::const_iterator{};
+        const auto glossed =
+            byGloss != nullptr ? byGloss->find(key) : CandidateMap::const_iterator{};
         for (const QString& japanese : japaneseEquivalents(article.text)) {
             const bool common = edict.commonWords.contains(japanese);
             bool alsoGlossed = false;
             if (common && byGloss != nullptr && glossed != byGloss->end()) {
-                alsoGlossed = std::any_of(glossed->second.begin(), glossed->second.end(),
-                                          [&](const Candidate& c) { return c.japanese == japanese; });
+                alsoGlossed =
+                    std::any_of(glossed->second.begin(), glossed->second.end(),
+                                [&](const Candidate& c) { return c.japanese == japanese; });
             }
             offer(candidates, key, japanese, common ? (alsoGlossed ? 0 : 1) : 3);
         }
@@ -140,7 +142,8 @@ void addToJapanese(Table table, const std::vector<DictdArticle>& articles,
         for (const auto& [key, list] : *byGloss) {
             for (const Candidate& candidate : list) {
                 // Common first glosses rank just below the words both dictionaries agree on.
-                offer(candidates, key, candidate.japanese, candidate.rank == 0 ? 2 : 3 + candidate.rank);
+                offer(candidates, key, candidate.japanese,
+                      candidate.rank == 0 ? 2 : 3 + candidate.rank);
             }
         }
     }
@@ -195,8 +198,8 @@ BuildReport buildIndex(const SourceFiles& sources, const QString& indexPath) {
                   readOptionalDictd(sources.englishJapaneseIndex, sources.englishJapaneseDict),
                   edict, &edict.byGloss, index);
     addToJapanese(Table::frenchToJapanese,
-                  readOptionalDictd(sources.frenchJapaneseIndex, sources.frenchJapaneseDict),
-                  edict, nullptr, index);
+                  readOptionalDictd(sources.frenchJapaneseIndex, sources.frenchJapaneseDict), edict,
+                  nullptr, index);
     addJapaneseFrench(readOptionalDictd(sources.japaneseFrenchIndex, sources.japaneseFrenchDict),
                       index);
     if (!index.write(indexPath, sources.fingerprint(), report.error)) {

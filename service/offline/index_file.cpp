@@ -28,7 +28,8 @@ constexpr std::size_t kRecordSize = 16;
 template <typename Number>
 void put(std::string& out, std::size_t at, Number value) {
     for (std::size_t byte = 0; byte < sizeof(Number); ++byte) {
-        out[at + byte] = static_cast<char>((static_cast<std::uint64_t>(value) >> (8 * byte)) & 0xFF);
+        out[at + byte] =
+            static_cast<char>((static_cast<std::uint64_t>(value) >> (8 * byte)) & 0xFF);
     }
 }
 
@@ -49,26 +50,26 @@ std::uint32_t checksumOf(std::initializer_list<std::string_view> parts) {
     return static_cast<std::uint32_t>(crc);
 }
 
-// The checksum is read with pread rather than through the mapping, so checking a file does
-// not make all of it resident in this process.
-bool fileChecksum(int fd, std::size_t size, std::uint32_t& crc) {
-    std::array<unsigned char, kHeaderSize> header{};
-    if (pread(fd, header.data(), header.size(), 0) != static_cast<ssize_t>(header.size())) {
-        return false;
-    }
+// The checksum is read with pread rather than through the mapping, and the pages read are
+// dropped from the cache again: with the whole file cached, the kernel would map runs of cached
+// pages around every page a lookup touches, and the mapping would soon be resident whole.
+bool checksumOf(int fd, std::size_t size, const std::array<unsigned char, kHeaderSize>& header) {
     uLong sum = crc32(0L, Z_NULL, 0);
     sum = crc32_z(sum, header.data(), kChecksumAt);
     std::vector<unsigned char> buffer(std::size_t{1} << 20);
+    bool complete = true;
     for (off_t at = kHeaderSize; static_cast<std::size_t>(at) < size;) {
         const ssize_t got = pread(fd, buffer.data(), buffer.size(), at);
         if (got <= 0) {
-            return false;
+            complete = false;
+            break;
         }
         sum = crc32_z(sum, buffer.data(), static_cast<std::size_t>(got));
         at += got;
     }
-    crc = static_cast<std::uint32_t>(sum);
-    return true;
+    posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    return complete &&
+           static_cast<std::uint32_t>(sum) == get<std::uint32_t>(header.data() + kChecksumAt);
 }
 
 }  // namespace
@@ -85,8 +86,7 @@ void IndexWriter::add(Table table, const std::vector<std::string>& keys, std::st
     }
 }
 
-bool IndexWriter::write(const QString& path, const std::string& fingerprint,
-                        QString& error) const {
+bool IndexWriter::write(const QString& path, const std::string& fingerprint, QString& error) const {
     std::string pool = fingerprint;
     std::vector<std::uint32_t> valueOffsets;
     valueOffsets.reserve(values_.size());
@@ -170,7 +170,8 @@ bool IndexWriter::write(const QString& path, const std::string& fingerprint,
     return true;
 }
 
-IndexFile::Opening IndexFile::open(const QString& path, const std::string& fingerprint) {
+IndexFile::Opening IndexFile::open(const QString& path, const std::string& fingerprint,
+                                   Check check) {
     const QByteArray localPath = QFile::encodeName(path);
     const int fd = ::open(localPath.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -202,8 +203,7 @@ IndexFile::Opening IndexFile::open(const QString& path, const std::string& finge
                            .arg(size)
                            .arg(get<std::uint64_t>(header.data() + 16)));
     }
-    std::uint32_t crc = 0;
-    if (!fileChecksum(fd, size, crc) || crc != get<std::uint32_t>(header.data() + kChecksumAt)) {
+    if (check == Check::whole && !checksumOf(fd, size, header)) {
         ::close(fd);
         return damaged(QStringLiteral("checksum mismatch"));
     }
@@ -212,7 +212,9 @@ IndexFile::Opening IndexFile::open(const QString& path, const std::string& finge
     if (mapping == MAP_FAILED) {
         return damaged(QStringLiteral("cannot be mapped"));
     }
-    std::unique_ptr<IndexFile> file(new IndexFile(mapping, size));
+    // Lookups are binary searches: reading ahead would only make pages resident for nothing.
+    madvise(mapping, size, MADV_RANDOM);
+    std::unique_ptr<IndexFile> file(new IndexFile(path, mapping, size));
     QString error;
     if (!file->readLayout(error)) {
         return damaged(error);
@@ -224,8 +226,22 @@ IndexFile::Opening IndexFile::open(const QString& path, const std::string& finge
     return {Status::opened, {}, std::move(file)};
 }
 
-IndexFile::IndexFile(const void* mapping, std::size_t size)
-    : mapping_(static_cast<const unsigned char*>(mapping)), size_(size) {}
+IndexFile::IndexFile(QString path, const void* mapping, std::size_t size)
+    : path_(std::move(path)), mapping_(static_cast<const unsigned char*>(mapping)), size_(size) {}
+
+bool IndexFile::checksumMatches() const {
+    const int fd = ::open(QFile::encodeName(path_).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    std::array<unsigned char, kHeaderSize> header{};
+    std::memcpy(header.data(), mapping_, header.size());
+    struct stat info {};
+    const bool matches = fstat(fd, &info) == 0 && static_cast<std::size_t>(info.st_size) == size_ &&
+                         checksumOf(fd, size_, header);
+    ::close(fd);
+    return matches;
+}
 
 IndexFile::~IndexFile() {
     munmap(const_cast<unsigned char*>(mapping_), size_);
@@ -236,7 +252,8 @@ bool IndexFile::readLayout(QString& error) {
     const auto poolOffset = get<std::uint64_t>(mapping_ + 24);
     const auto poolSize = get<std::uint64_t>(mapping_ + 32);
     const std::uint32_t fingerprintSize = get<std::uint32_t>(mapping_ + 40);
-    const std::uint64_t directoryEnd = kHeaderSize + std::uint64_t{tableCount} * kDirectoryEntrySize;
+    const std::uint64_t directoryEnd =
+        kHeaderSize + std::uint64_t{tableCount} * kDirectoryEntrySize;
     if (poolOffset < directoryEnd || poolOffset > size_ || poolSize != size_ - poolOffset ||
         fingerprintSize > poolSize) {
         error = QStringLiteral("bad layout");
@@ -245,7 +262,8 @@ bool IndexFile::readLayout(QString& error) {
     pool_ = std::string_view(reinterpret_cast<const char*>(mapping_ + poolOffset), poolSize);
     fingerprint_ = pool_.substr(0, fingerprintSize);
     for (std::uint32_t table = 0; table < tableCount; ++table) {
-        const unsigned char* entry = mapping_ + kHeaderSize + std::size_t{table} * kDirectoryEntrySize;
+        const unsigned char* entry =
+            mapping_ + kHeaderSize + std::size_t{table} * kDirectoryEntrySize;
         const std::uint32_t count = get<std::uint32_t>(entry + 4);
         const auto recordsAt = get<std::uint64_t>(entry + 8);
         if (recordsAt < directoryEnd || recordsAt > poolOffset ||

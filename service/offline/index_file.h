@@ -38,11 +38,13 @@ class IndexWriter {
     std::map<Table, std::vector<Record>> tables_;
 };
 
-// An index file opened read-only and memory-mapped. Opening checks the header, the layout and
-// a checksum of the whole file, so a truncated or damaged file is refused and never read.
+// An index file opened read-only and memory-mapped. Opening checks the header and the layout,
+// and by default a checksum of the whole file, so a truncated or damaged file is refused. Every
+// read is bounds-checked as well: even a file damaged after the check never leads outside it.
 class IndexFile {
   public:
     enum class Status { opened, missing, stale, damaged };
+    enum class Check { whole, layoutOnly };
     struct Opening {
         Status status = Status::missing;
         QString message;  // for the log: why the file cannot be used
@@ -50,7 +52,11 @@ class IndexFile {
     };
 
     // `fingerprint` describes the sources the index must have been built from.
-    [[nodiscard]] static Opening open(const QString& path, const std::string& fingerprint);
+    [[nodiscard]] static Opening open(const QString& path, const std::string& fingerprint,
+                                      Check check = Check::whole);
+    // Reads the file again and compares it with its checksum; false when it differs. The pages
+    // read are let go, so only what lookups touch stays resident.
+    [[nodiscard]] bool checksumMatches() const;
 
     IndexFile(const IndexFile&) = delete;
     IndexFile& operator=(const IndexFile&) = delete;
@@ -67,12 +73,13 @@ class IndexFile {
         const unsigned char* records = nullptr;
         std::size_t count = 0;
     };
-    IndexFile(const void* mapping, std::size_t size);
+    IndexFile(QString path, const void* mapping, std::size_t size);
     [[nodiscard]] bool readLayout(QString& error);
     [[nodiscard]] std::string_view keyAt(const TableView& table, std::size_t at) const;
     [[nodiscard]] std::string_view valueAt(const TableView& table, std::size_t at) const;
     [[nodiscard]] std::string_view slice(std::uint32_t offset, std::uint32_t length) const;
 
+    QString path_;
     const unsigned char* mapping_;
     std::size_t size_;
     std::string_view pool_;

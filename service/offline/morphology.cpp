@@ -44,16 +44,17 @@ std::vector<Morpheme> Morphology::split(const QString& text) const {
         if (node->rlength > node->length) {
             morphemes.push_back({QString::fromUtf8(node->surface - (node->rlength - node->length),
                                                    node->rlength - node->length),
-                                 {}, false, true});
+                                 {},
+                                 false,
+                                 true});
         }
         const QString surface = QString::fromUtf8(node->surface, node->length);
         const QList<QByteArray> features = QByteArray(node->feature).split(',');
         const QString partOfSpeech = QString::fromUtf8(features.value(0));
         const QByteArray base = features.value(kBaseFormField);
-        morphemes.push_back({surface,
-                             base.isEmpty() || base == "*" ? surface : QString::fromUtf8(base),
-                             partOfSpeech == u"助詞" || partOfSpeech == u"助動詞",
-                             partOfSpeech == u"記号"});
+        morphemes.push_back(
+            {surface, base.isEmpty() || base == "*" ? surface : QString::fromUtf8(base),
+             partOfSpeech == u"助詞" || partOfSpeech == u"助動詞", partOfSpeech == u"記号"});
     }
     return morphemes;
 }

@@ -12,7 +12,7 @@ namespace mirulex::service::offline {
 
 struct Morpheme {
     QString surface;
-    QString baseForm;  // the dictionary form; the surface when MeCab knows none
+    QString baseForm;           // the dictionary form; the surface when MeCab knows none
     bool functionWord = false;  // particle or auxiliary verb
     bool symbol = false;        // punctuation, space
 };
@@ -21,7 +21,8 @@ struct Morpheme {
 // explicitly: another installed MeCab dictionary would otherwise become the default.
 class Morphology {
   public:
-    explicit Morphology(const QString& dictionaryDir = QStringLiteral("/var/lib/mecab/dic/ipadic-utf8"));
+    explicit Morphology(
+        const QString& dictionaryDir = QStringLiteral("/var/lib/mecab/dic/ipadic-utf8"));
     Morphology(const Morphology&) = delete;
     Morphology& operator=(const Morphology&) = delete;
     Morphology(Morphology&&) = delete;

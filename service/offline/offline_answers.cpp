@@ -1,8 +1,8 @@
 #include "offline/offline_answers.h"
 
 #include <QRegularExpression>
-#include <algorithm>
 #include <QUrl>
+#include <algorithm>
 
 #include "html.h"
 #include "identify_page.h"
@@ -48,7 +48,9 @@ QStringList wordForms(const QString& word, bool french) {
         }
         return forms;
     }
-    const auto ending = [&lower](const char* suffix) { return lower.endsWith(QLatin1String(suffix)); };
+    const auto ending = [&lower](const char* suffix) {
+        return lower.endsWith(QLatin1String(suffix));
+    };
     if (ending("'s") || ending("’s")) {
         forms << lower.chopped(2);
     }
@@ -108,7 +110,8 @@ QString sensesHtml(const EdictEntry& entry) {
 
 QString headwordHtml(const EdictEntry& entry) {
     return escapeHtml(entry.headword) +
-           (entry.reading.isEmpty() ? QString() : QStringLiteral("【%1】").arg(escapeHtml(entry.reading)));
+           (entry.reading.isEmpty() ? QString()
+                                    : QStringLiteral("【%1】").arg(escapeHtml(entry.reading)));
 }
 
 // [[word]] is how the dictionary pages write a link to another entry.
@@ -258,7 +261,8 @@ std::optional<DictionaryEntry> OfflineAnswers::dictionaryEntry(const QString& wo
     const std::vector<Morpheme> morphemes = morphology().split(main.headword);
     if (morphemes.size() > 1) {
         for (const Morpheme& morpheme : morphemes) {
-            if (!morpheme.symbol && !morpheme.functionWord && !parts.contains(link(morpheme.baseForm)) &&
+            if (!morpheme.symbol && !morpheme.functionWord &&
+                !parts.contains(link(morpheme.baseForm)) &&
                 !dictionary_->japaneseEntries(morpheme.baseForm).empty()) {
                 parts.append(link(morpheme.baseForm));
             }
@@ -288,9 +292,10 @@ std::optional<Article> OfflineAnswers::article(const QString& title) const {
     address.replace(u' ', u'_');
     const QString online = QStringLiteral("https://ja.wikipedia.org/wiki/") +
                            QString::fromLatin1(QUrl::toPercentEncoding(address));
-    return Article{title, QStringLiteral("<p class=\"offline\">オフラインでは百科事典の記事を表示できません。"
-                                         "</p>\n<p><a href=\"%1\">「%2」の記事をオンラインで読む</a></p>")
-                              .arg(online, escapeHtml(title))};
+    return Article{
+        title, QStringLiteral("<p class=\"offline\">オフラインでは百科事典の記事を表示できません。"
+                              "</p>\n<p><a href=\"%1\">「%2」の記事をオンラインで読む</a></p>")
+                   .arg(online, escapeHtml(title))};
 }
 
 QByteArray OfflineAnswers::identification(const QString& text) const {

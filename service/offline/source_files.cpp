@@ -19,9 +19,9 @@ SourceFiles SourceFiles::installed() {
 
 std::string SourceFiles::fingerprint() const {
     std::string text;
-    for (const QString* path : {&edict, &englishJapaneseIndex, &englishJapaneseDict,
-                                &japaneseFrenchIndex, &japaneseFrenchDict, &frenchJapaneseIndex,
-                                &frenchJapaneseDict}) {
+    for (const QString* path :
+         {&edict, &englishJapaneseIndex, &englishJapaneseDict, &japaneseFrenchIndex,
+          &japaneseFrenchDict, &frenchJapaneseIndex, &frenchJapaneseDict}) {
         const QFileInfo info(*path);
         text += path->toStdString();
         text += info.exists() ? ' ' + std::to_string(info.size()) + ' ' +

@@ -4,9 +4,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
-
 #include <QFile>
+#include <cerrno>
 #include <vector>
 
 #include "host/process_launcher.h"

@@ -124,8 +124,7 @@ std::unique_ptr<HttpRequest> withServiceAutoStart(
     if (!request) {
         return nullptr;
     }
-    return std::make_unique<AutoStartingRequest>(std::move(request), autoStart,
-                                                 std::move(another));
+    return std::make_unique<AutoStartingRequest>(std::move(request), autoStart, std::move(another));
 }
 
 }  // namespace mirulex::lookup

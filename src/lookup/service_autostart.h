@@ -18,8 +18,7 @@ class ServiceAutoStart {
     // Starts the service for a port; false when it could not be started.
     using Start = std::function<bool(quint16 port)>;
 
-    ServiceAutoStart(const QString& ownServiceAddress, Start start,
-                     std::chrono::milliseconds wait);
+    ServiceAutoStart(const QString& ownServiceAddress, Start start, std::chrono::milliseconds wait);
 
     [[nodiscard]] bool isOwnService(const QString& address) const;
     // For an address of our own service that refuses connections: starts the service and waits,

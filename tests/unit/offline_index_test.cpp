@@ -37,20 +37,23 @@ class OfflineIndexTest : public testing::Test {
   protected:
     OfflineIndexTest() {
         const QString dir = scratch_.path();
-        sources_ = {dir + QStringLiteral("/edict"),
-                    dir + QStringLiteral("/eng-jpn.index"), dir + QStringLiteral("/eng-jpn.dict.dz"),
-                    dir + QStringLiteral("/jpn-fra.index"), dir + QStringLiteral("/jpn-fra.dict.dz"),
-                    dir + QStringLiteral("/fra-jpn.index"), dir + QStringLiteral("/fra-jpn.dict.dz")};
+        sources_ = {
+            dir + QStringLiteral("/edict"),           dir + QStringLiteral("/eng-jpn.index"),
+            dir + QStringLiteral("/eng-jpn.dict.dz"), dir + QStringLiteral("/jpn-fra.index"),
+            dir + QStringLiteral("/jpn-fra.dict.dz"), dir + QStringLiteral("/fra-jpn.index"),
+            dir + QStringLiteral("/fra-jpn.dict.dz")};
         indexPath_ = dir + QStringLiteral("/cache/offline.index");
         writeEdict(kEdict);
-        writeDictd(sources_.englishJapaneseIndex, sources_.englishJapaneseDict,
-                   {{QStringLiteral("umbrella"),
-                     QStringLiteral("umbrella /ʌmˈbɹɛlə/ <n>\n蝙蝠傘, 傘\ncloth-covered frame\n")}});
+        writeDictd(
+            sources_.englishJapaneseIndex, sources_.englishJapaneseDict,
+            {{QStringLiteral("umbrella"),
+              QStringLiteral("umbrella /ʌmˈbɹɛlə/ <n>\n蝙蝠傘, 傘\ncloth-covered frame\n")}});
         writeDictd(sources_.japaneseFrenchIndex, sources_.japaneseFrenchDict,
                    {{QStringLiteral("猫"),
                      QStringLiteral(" [ichi1]  猫 /x/,  [ichi1]  ねこ /y/\n(noun)\nchat\n")}});
-        writeDictd(sources_.frenchJapaneseIndex, sources_.frenchJapaneseDict,
-                   {{QStringLiteral("chat"), QStringLiteral("chat /ʃa/ <n, masc>\n1. 猫\nFélin\n")}});
+        writeDictd(
+            sources_.frenchJapaneseIndex, sources_.frenchJapaneseDict,
+            {{QStringLiteral("chat"), QStringLiteral("chat /ʃa/ <n, masc>\n1. 猫\nFélin\n")}});
     }
 
     void writeEdict(const QString& text) const {
@@ -79,9 +82,12 @@ class OfflineIndexTest : public testing::Test {
         gzclose(gz);
     }
 
+    // Opened, with the background check of its checksum (and any rebuild) done.
     std::unique_ptr<OfflineDictionary> openDictionary() {
-        return OfflineDictionary::open(sources_, indexPath_,
-                                       [this](const QString& line) { log_.append(line); });
+        auto dictionary = OfflineDictionary::open(
+            sources_, indexPath_, [this](const QString& line) { log_.append(line); });
+        dictionary->waitUntilChecked();
+        return dictionary;
     }
 
     QTemporaryDir scratch_;
@@ -102,15 +108,18 @@ TEST_F(OfflineIndexTest, BuiltOnceThenOpenedAndAnswers) {
     ASSERT_EQ(entries.size(), 2U);
     EXPECT_EQ(entries[0].reading, QStringLiteral("かさ"));  // the common word first
     ASSERT_EQ(entries[0].senses.size(), 2U);
-    EXPECT_EQ(entries[0].senses[0].glosses, (QStringList{QStringLiteral("umbrella"),
-                                                         QStringLiteral("parasol")}));
+    EXPECT_EQ(entries[0].senses[0].glosses,
+              (QStringList{QStringLiteral("umbrella"), QStringLiteral("parasol")}));
     EXPECT_EQ(dictionary->japaneseEntries(QStringLiteral("ねこ")).size(), 1U);
     // 傘 is common and glossed "umbrella" by the Japanese-English data, so it overtakes.
     EXPECT_EQ(dictionary->englishToJapanese(QStringLiteral("Umbrella")),
               (QStringList{QStringLiteral("傘"), QStringLiteral("蝙蝠傘")}));
-    EXPECT_EQ(dictionary->englishToJapanese(QStringLiteral("cat")), QStringList{QStringLiteral("猫")});
-    EXPECT_EQ(dictionary->japaneseToFrench(QStringLiteral("ねこ")), QStringList{QStringLiteral("chat")});
-    EXPECT_EQ(dictionary->frenchToJapanese(QStringLiteral("chat")), QStringList{QStringLiteral("猫")});
+    EXPECT_EQ(dictionary->englishToJapanese(QStringLiteral("cat")),
+              QStringList{QStringLiteral("猫")});
+    EXPECT_EQ(dictionary->japaneseToFrench(QStringLiteral("ねこ")),
+              QStringList{QStringLiteral("chat")});
+    EXPECT_EQ(dictionary->frenchToJapanese(QStringLiteral("chat")),
+              QStringList{QStringLiteral("猫")});
     EXPECT_TRUE(dictionary->japaneseEntries(QStringLiteral("犬")).empty());
 }
 
@@ -155,7 +164,9 @@ INSTANTIATE_TEST_SUITE_P(
                "shorter than its header"},
         Damage{"CutAtTheEnd", [](QByteArray& bytes) { bytes.chop(7); }, "bytes instead of"},
         Damage{"ByteFlippedInTheData",
-               [](QByteArray& bytes) { bytes[bytes.size() - 3] = static_cast<char>(~bytes[bytes.size() - 3]); },
+               [](QByteArray& bytes) {
+                   bytes[bytes.size() - 3] = static_cast<char>(~bytes[bytes.size() - 3]);
+               },
                "checksum mismatch"},
         Damage{"ByteFlippedInTheRecords",
                [](QByteArray& bytes) { bytes[70] = static_cast<char>(bytes[70] ^ 0x40); },
@@ -167,8 +178,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(OfflineIndexTest, ChangedSourceMakesItRebuild) {
     (void)openDictionary();
     writeEdict(kEdict + QStringLiteral("犬 [いぬ] /(n) dog/(P)/\n"));
-    EXPECT_EQ(IndexFile::open(indexPath_, sources_.fingerprint()).status,
-              IndexFile::Status::stale);
+    EXPECT_EQ(IndexFile::open(indexPath_, sources_.fingerprint()).status, IndexFile::Status::stale);
 
     log_.clear();
     const auto rebuilt = openDictionary();

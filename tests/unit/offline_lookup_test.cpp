@@ -52,8 +52,7 @@ struct WordCase {
     QString first;  // the most common equivalent comes first
 };
 
-class OfflineWordTest : public OfflineLookupTest,
-                        public testing::WithParamInterface<WordCase> {};
+class OfflineWordTest : public OfflineLookupTest, public testing::WithParamInterface<WordCase> {};
 
 TEST_P(OfflineWordTest, CommonWordGetsItsEquivalentFirst) {
     const QString output = lookUp(QString::fromUtf8(GetParam().key), GetParam().text);
@@ -85,8 +84,7 @@ struct GlossCase {
     QString gloss;  // the line under the label
 };
 
-class OfflineGlossTest : public OfflineLookupTest,
-                         public testing::WithParamInterface<GlossCase> {};
+class OfflineGlossTest : public OfflineLookupTest, public testing::WithParamInterface<GlossCase> {};
 
 TEST_P(OfflineGlossTest, SentenceIsGlossedWordByWordUnderItsLabel) {
     EXPECT_EQ(lookUp(QString::fromUtf8(GetParam().key), GetParam().text),
@@ -143,8 +141,9 @@ TEST_F(OfflineLookupTest, DictionaryEntryShowsEverySenseAndItsLinksAreFollowed) 
     const QString compound = host.wbBrowser.bodyHtml;
     EXPECT_TRUE(compound.startsWith(headwordBox(QStringLiteral("国語辞書【こくごじしょ】"))))
         << compound.toStdString();
-    EXPECT_TRUE(compound.contains(QStringLiteral("(1) 〔n〕Japanese-language dictionary<br>"
-                                                 "(2) 〔n〕dictionary of a national language")));
+    EXPECT_TRUE(
+        compound.contains(QStringLiteral("(1) 〔n〕Japanese-language dictionary<br>"
+                                         "(2) 〔n〕dictionary of a national language")));
     const QString link = linkTo(compound, QStringLiteral("辞書"));
     ASSERT_FALSE(link.isEmpty()) << compound.toStdString();
     EXPECT_FALSE(linkTo(compound, QStringLiteral("国語")).isEmpty());
@@ -226,9 +225,9 @@ TEST_F(OfflineLookupTest, EncyclopediaArticleSaysItIsOnlyOnline) {
     ASSERT_TRUE(request->send());
     const QString page = request->responseText();
     EXPECT_TRUE(page.contains(QStringLiteral("オフラインでは百科事典の記事を表示できません。")));
-    EXPECT_TRUE(page.contains(
-        QStringLiteral("<a href=\"https://ja.wikipedia.org/wiki/"
-                       "%E6%9D%B1%E4%BA%AC_%E3%82%BF%E3%83%AF%E3%83%BC\">")));
+    EXPECT_TRUE(
+        page.contains(QStringLiteral("<a href=\"https://ja.wikipedia.org/wiki/"
+                                     "%E6%9D%B1%E4%BA%AC_%E3%82%BF%E3%83%AF%E3%83%BC\">")));
 }
 
 }  // namespace

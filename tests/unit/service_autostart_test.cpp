@@ -32,9 +32,9 @@ QString baseOf(quint16 port) {
 }
 
 QStringList serviceArguments(quint16 port, int idleSeconds = 60) {
-    return {QStringLiteral("--port"), QString::number(port), QStringLiteral("--index"),
-            LocalService::offlineIndex(), QStringLiteral("--idle-seconds"),
-            QString::number(idleSeconds)};
+    return {QStringLiteral("--port"),         QString::number(port),
+            QStringLiteral("--index"),        LocalService::offlineIndex(),
+            QStringLiteral("--idle-seconds"), QString::number(idleSeconds)};
 }
 
 struct Fetched {
@@ -74,10 +74,11 @@ class ServiceAutoStartTest : public testing::Test {
 TEST_F(ServiceAutoStartTest, LookupStartsTheServiceWhenNothingListens) {
     ASSERT_TRUE(launcher_->capabilities().ownSession);
     ServiceAutoStart autoStart = autoStartFor(baseOf(port_));
-    const Fetched fetched =
-        fetch(autoStart, baseOf(port_) + QStringLiteral("/world/english/?wb_lp=ENJA&before=umbrella"));
+    const Fetched fetched = fetch(
+        autoStart, baseOf(port_) + QStringLiteral("/world/english/?wb_lp=ENJA&before=umbrella"));
     EXPECT_TRUE(fetched.sent);
-    EXPECT_TRUE(fetched.text.contains(QStringLiteral("readonly>傘、"))) << fetched.text.toStdString();
+    EXPECT_TRUE(fetched.text.contains(QStringLiteral("readonly>傘、")))
+        << fetched.text.toStdString();
     EXPECT_EQ(starts_, 1);
     ASSERT_EQ(test::servicesOnPort(port_).size(), 1);
 
