@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "author_page.h"
+#include "data_location.h"
 #include "demo_answers.h"
 #include "dictionary_pages.h"
 #include "fault_endpoints.h"
@@ -147,7 +148,7 @@ int run(const ServiceOptions& options) {
 int main(int argc, char** argv) {
     try {
         const std::vector<std::string> arguments(argv + 1, argv + argc);
-        return run(parseServiceOptions(arguments));
+        return run(parseServiceOptions(arguments, defaultDataFile()));
     } catch (const std::invalid_argument& error) {
         std::fprintf(stderr, "mirulex-local-service: %s\n%s", error.what(), serviceUsage);
         return 2;

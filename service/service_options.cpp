@@ -20,12 +20,17 @@ long long parseNumber(const std::string& option, const std::string& text, long l
 
 }  // namespace
 
-ServiceOptions parseServiceOptions(const std::vector<std::string>& arguments) {
+ServiceOptions parseServiceOptions(const std::vector<std::string>& arguments,
+                                   const QString& demoDataFile) {
     ServiceOptions options;
     for (std::size_t at = 0; at < arguments.size(); ++at) {
         const std::string& option = arguments[at];
         if (option == "--build-index") {
             options.buildIndexOnly = true;
+            continue;
+        }
+        if (option == "--demo") {
+            options.dataFile = demoDataFile;
             continue;
         }
         if (at + 1 == arguments.size()) {

@@ -21,14 +21,18 @@ struct ServiceOptions {
 
 // The command line without the program name. Throws std::invalid_argument with a message
 // fit for the user on an unknown option or a bad value.
-[[nodiscard]] ServiceOptions parseServiceOptions(const std::vector<std::string>& arguments);
+// `demoDataFile` is the vocabulary that --demo names.
+[[nodiscard]] ServiceOptions parseServiceOptions(const std::vector<std::string>& arguments,
+                                                 const QString& demoDataFile);
 
 inline constexpr const char* serviceUsage =
-    "usage: mirulex-local-service [--port N] [--data FILE] [--index FILE] [--idle-seconds N]\n"
-    "                             [--build-index] [--fault MODE] [--fault-delay-ms N]\n"
+    "usage: mirulex-local-service [--port N] [--demo | --data FILE] [--index FILE]\n"
+    "                             [--idle-seconds N] [--build-index] [--fault MODE]\n"
+    "                             [--fault-delay-ms N]\n"
     "  --port N           port on 127.0.0.1 (0 picks a free one; default 47810); when another\n"
     "                     service holds it, this one exits at once with status 0\n"
-    "  --data FILE        answer from this demo vocabulary instead of the offline dictionaries\n"
+    "  --demo             answer from the demo vocabulary instead of the offline dictionaries\n"
+    "  --data FILE        answer from this vocabulary file instead\n"
     "  --index FILE       offline index (default $XDG_CACHE_HOME/mirulex/offline.index)\n"
     "  --idle-seconds N   stop after N seconds without requests (default 600; 0: never)\n"
     "  --build-index      build the offline index if it is not up to date, then exit\n"

@@ -4,6 +4,7 @@
 #include "app/ini_path.h"
 #include "app/launch_capture.h"
 #include "app/single_instance.h"
+#include "core/app_identity.h"
 #include "host/desktop_factory.h"
 #include "host/process_setup.h"
 #include "host/system_clipboard.h"
@@ -15,6 +16,8 @@ int main(int argc, char** argv) {
     mirulex::host::prepareProcess();
     const QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("mirulex"));
+    // Lets the desktop match the window to the installed desktop entry and its icon.
+    QGuiApplication::setDesktopFileName(mirulex::kDesktopEntryId);
     // A second instance ends at once, before it touches the clipboard of the first.
     const mirulex::SingleInstance instance;
     if (!instance.acquired()) {

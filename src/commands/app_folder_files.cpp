@@ -1,11 +1,19 @@
 #include "commands/app_folder_files.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace mirulex::commands {
 
 QString readMePath(const QString& applicationFolder) {
-    return applicationFolder + QStringLiteral("/ReadMe.txt");
+    QString besideProgram = applicationFolder + QStringLiteral("/ReadMe.txt");
+    if (QFileInfo::exists(besideProgram)) {
+        return besideProgram;
+    }
+    // An installed copy has no read-me beside it in bin/: its read-me is the installed README.
+    QString installed =
+        QDir::cleanPath(applicationFolder + QStringLiteral("/" MIRULEX_DOC_FROM_BIN "/README.md"));
+    return QFileInfo::exists(installed) ? installed : besideProgram;
 }
 
 QString updaterPath(const QString& applicationFolder) {

@@ -9,6 +9,8 @@ inline const QString kAppTitle = QStringLiteral("Mirulex");
 inline constexpr int kVersionMajor = 1;
 inline constexpr int kVersionMinor = 7;
 inline constexpr int kVersionRevision = 4;
+// The installed desktop entry (and icon) name, also the AppStream component id.
+inline const QString kDesktopEntryId = QStringLiteral("org.mirulex.Mirulex");
 
 // The caption while a lookup runs.
 [[nodiscard]] inline QString busyCaption() {

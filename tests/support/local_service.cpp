@@ -13,12 +13,11 @@ constexpr int stopTimeoutMs = 5000;
 
 }  // namespace
 
-LocalService::LocalService(const QStringList& extraArguments, Data data) {
-    process_.setProgram(program());
+LocalService::LocalService(const QStringList& extraArguments, const QString& program, Data data) {
+    process_.setProgram(program.isEmpty() ? LocalService::program() : program);
     const QStringList dataArguments =
-        data == Data::demo
-            ? QStringList{QStringLiteral("--data"), QStringLiteral(MIRULEX_DEMO_VOCABULARY)}
-            : QStringList{QStringLiteral("--index"), offlineIndex()};
+        data == Data::demo ? QStringList{QStringLiteral("--demo")}
+                           : QStringList{QStringLiteral("--index"), offlineIndex()};
     process_.setArguments(QStringList{QStringLiteral("--port"), QStringLiteral("0")} +
                           dataArguments + extraArguments);
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);

@@ -6,14 +6,17 @@
 
 namespace mirulex::test {
 
-// Runs mirulex-local-service on a free port for the lifetime of the object. A service that
-// does not come up is reported as a test failure; port() is 0 then.
+// Runs mirulex-local-service (the built one unless another is named) on a free port for the
+// lifetime of the object. A service that does not come up is reported as a test failure;
+// port() is 0 then.
 class LocalService {
   public:
-    // The demo vocabulary gives fixed answers; the offline dictionaries answer from the index
-    // that the test run builds once (the offline_index fixture).
+    // The demo vocabulary (the one beside the service) gives fixed answers; the offline
+    // dictionaries answer from the index that the test run builds once (the offline_index
+    // fixture).
     enum class Data { demo, offline };
-    explicit LocalService(const QStringList& extraArguments = {}, Data data = Data::demo);
+    explicit LocalService(const QStringList& extraArguments = {}, const QString& program = {},
+                          Data data = Data::demo);
     ~LocalService();
     LocalService(const LocalService&) = delete;
     LocalService& operator=(const LocalService&) = delete;

@@ -36,6 +36,32 @@ QString quotedValue(const QString& answer) {
     return first >= 0 && last > first ? answer.mid(first + 1, last - first - 1) : QString();
 }
 
+// xdotool gives up with an X error when a window it is looking at goes away mid-search (a
+// popup or a browser's helper window, under load): that search is repeated, never counted.
+std::optional<QStringList> searchVisibleWindows(const QStringList& criteria) {
+    QStringList windows;
+    const bool answered = waitUntil(
+        [&] {
+            QProcess search;
+            search.start(
+                QStringLiteral("xdotool"),
+                QStringList{QStringLiteral("search"), QStringLiteral("--onlyvisible")} + criteria);
+            if (!search.waitForFinished(kToolTimeoutMs)) {
+                search.kill();
+                search.waitForFinished();
+                return false;
+            }
+            if (search.readAllStandardError().contains("X Error")) {
+                return false;
+            }
+            windows = QString::fromLatin1(search.readAllStandardOutput())
+                          .split(u'\n', Qt::SkipEmptyParts);
+            return true;
+        },
+        kToolTimeoutMs);
+    return answered ? std::optional(windows) : std::nullopt;
+}
+
 }  // namespace
 
 bool waitUntil(const std::function<bool()>& condition, int timeoutMs) {
@@ -70,15 +96,11 @@ QByteArray runTool(const QString& program, const QStringList& arguments) {
 }
 
 QString findWindow(const QStringList& criteria) {
-    // xdotool gives up with an X error when a window it is looking at goes away mid-search, so
-    // search again until one is found.
     QString window;
     waitUntil(
         [&] {
-            const QByteArray found = runTool(
-                QStringLiteral("xdotool"),
-                QStringList{QStringLiteral("search"), QStringLiteral("--onlyvisible")} + criteria);
-            window = QString::fromLatin1(found).split(u'\n').first().trimmed();
+            const auto found = searchVisibleWindows(criteria);
+            window = found && !found->isEmpty() ? found->first() : QString();
             return !window.isEmpty();
         },
         kToolTimeoutMs);
@@ -89,10 +111,19 @@ QStringList quietOptions() {
     return {QStringLiteral("Boot=0"), QStringLiteral("Activate=0"), QStringLiteral("MousePos=0")};
 }
 
-MirulexSession::MirulexSession(const QString& serviceUrl, const QStringList& dictionaryLines)
-    : folder_(newAppFolder()) {
-    const QString program = folder_ + QStringLiteral("/mirulex");
-    EXPECT_TRUE(QFile::copy(QStringLiteral(MIRULEX_PROGRAM), program));
+MirulexSession::MirulexSession(const QString& serviceUrl, const QStringList& dictionaryLines,
+                               const QString& installedProgram) {
+    QString program = installedProgram;
+    if (program.isEmpty()) {
+        const QString folder = newAppFolder();
+        program = folder + QStringLiteral("/mirulex");
+        EXPECT_TRUE(QFile::copy(QStringLiteral(MIRULEX_PROGRAM), program));
+        settingsPath_ = folder + QStringLiteral("/setting.ini");
+    } else {
+        const QString folder = qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/mirulex");
+        EXPECT_TRUE(QDir().mkpath(folder));
+        settingsPath_ = folder + QStringLiteral("/setting.ini");
+    }
     QFile settings(settingsPath());
     EXPECT_TRUE(settings.open(QIODevice::WriteOnly | QIODevice::Text));
     QStringList lines{QStringLiteral("[Dictionary]")};
@@ -164,10 +195,10 @@ void MirulexSession::pasteIntoInput(const QString& text) const {
 }
 
 int MirulexSession::visibleWindowCount() const {
-    const QByteArray windows = runTool(QStringLiteral("xdotool"),
-                                       {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                        QStringLiteral("--class"), QStringLiteral("^mirulex$")});
-    return static_cast<int>(windows.count('\n'));
+    const auto windows =
+        searchVisibleWindows({QStringLiteral("--class"), QStringLiteral("^mirulex$")});
+    EXPECT_TRUE(windows.has_value()) << "xdotool kept failing";
+    return windows ? static_cast<int>(windows->size()) : -1;
 }
 
 bool MirulexSession::openMenu(QPoint clientPosition, int button) const {
@@ -243,7 +274,7 @@ bool MirulexSession::endsCleanly(int timeoutMs) {
 }
 
 QString MirulexSession::settingsPath() const {
-    return folder_ + QStringLiteral("/setting.ini");
+    return settingsPath_;
 }
 
 QStringList MirulexSession::sectionLines(const QString& section) const {

@@ -38,9 +38,12 @@ QString findWindow(const QStringList& criteria);
 QStringList quietOptions();
 
 // One run of the built program in an app folder of its own, driven from outside like a user.
+// Given an installed program instead, it runs that one in place, with its settings in the
+// user's configuration folder.
 class MirulexSession {
   public:
-    MirulexSession(const QString& serviceUrl, const QStringList& dictionaryLines);
+    MirulexSession(const QString& serviceUrl, const QStringList& dictionaryLines,
+                   const QString& installedProgram = {});
     ~MirulexSession();
     MirulexSession(const MirulexSession&) = delete;
     MirulexSession& operator=(const MirulexSession&) = delete;
@@ -78,7 +81,7 @@ class MirulexSession {
   private:
     [[nodiscard]] int visibleWindowCount() const;
 
-    QString folder_;
+    QString settingsPath_;
     QProcess process_;
     QString windowId_;
 };

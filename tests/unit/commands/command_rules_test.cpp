@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <array>
 
 #include "commands/app_folder_files.h"
@@ -86,6 +87,29 @@ TEST(LaunchEntriesTest, FollowTheFilesInTheApplicationFolder) {
 
     ASSERT_TRUE(readMe.remove());
     EXPECT_EQ(availableLaunchEntries(folder), (LaunchEntries{false, true}));
+}
+
+void touch(const QString& path) {
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+}
+
+// An installed copy has bin/ and share/doc/mirulex/ under one prefix; a read-me placed beside
+// the program still comes first.
+TEST(LaunchEntriesTest, InstalledCopyOpensItsInstalledReadMe) {
+    const QString prefix = qEnvironmentVariable("MIRULEX_TEST_SCRATCH") + QStringLiteral("/usr");
+    const QString bin = prefix + QStringLiteral("/bin");
+    const QString installed = prefix + QStringLiteral("/share/doc/mirulex/README.md");
+    ASSERT_TRUE(QDir().mkpath(bin));
+    EXPECT_EQ(availableLaunchEntries(bin), (LaunchEntries{false, false}));
+
+    touch(installed);
+    EXPECT_EQ(readMePath(bin), installed);
+    EXPECT_EQ(availableLaunchEntries(bin), (LaunchEntries{true, false}));
+
+    touch(bin + QStringLiteral("/ReadMe.txt"));
+    EXPECT_EQ(readMePath(bin), bin + QStringLiteral("/ReadMe.txt"));
 }
 
 }  // namespace

@@ -1,0 +1,177 @@
+#!/usr/bin/env bash
+# Start-up, idle and lookup figures of Mirulex beside a bare Qt window with the same widgets,
+# measured in the same run, on a private Xvfb display with openbox, against the local web
+# service. Prints one table. Needs a build (scripts/setup.sh).
+# Usage: bench/startup.sh [runs] [--idle SECONDS] [--lookups N] [--first N]
+#   runs       start-ups of each program, interleaved, with the launch capture off and on (21)
+#   --idle     seconds of idle measured after the window has settled (30)
+#   --lookups  F1 lookups of a short text (40)
+#   --first    start-ups that look up a dictionary entry and an article at once (5)
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${MIRULEX_BUILD_DIR:-$root/build}"
+
+runs=21 idle=30 lookups=40 first=5
+while (($#)); do
+    case $1 in
+        --idle) idle=$2; shift 2 ;;
+        --lookups) lookups=$2; shift 2 ;;
+        --first) first=$2; shift 2 ;;
+        *[!0-9]* | '') echo "usage: $0 [runs] [--idle SECONDS] [--lookups N] [--first N]" >&2; exit 2 ;;
+        *) runs=$1; shift ;;
+    esac
+done
+
+# A display, settings, config and runtime folders of its own, never the user's.
+if [[ -z ${MIRULEX_BENCH_DISPLAY:-} ]]; then
+    export MIRULEX_BENCH_DISPLAY=1
+    exec "$root/tests/support/isolated.sh" "$root/tests/support/with-x11.sh" \
+        "$0" "$runs" --idle "$idle" --lookups "$lookups" --first "$first"
+fi
+
+observer="$build/bench/mirulex-bench-observer"
+bare="$build/bench/mirulex-bench-bare-window"
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/mirulex-bench.XXXXXX")
+service_pid=""
+cleanup() {
+    [[ -n $service_pid ]] && kill "$service_pid" 2>/dev/null
+    rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+"$build/libexec/mirulex/mirulex-local-service" --port 0 >"$scratch/service.out" &
+service_pid=$!
+for _ in $(seq 100); do grep -q listening "$scratch/service.out" 2>/dev/null && break; sleep 0.05; done
+base=$(sed -n 's/^listening on //p' "$scratch/service.out")
+[[ -n $base ]] || { echo "the local service did not start" >&2; exit 1; }
+
+# A copy of the program whose folder holds its own settings file; the rest of the build's
+# installed layout (libexec/mirulex/ with the program's helpers and modules, share/) is linked
+# beside it, where the program looks for its parts.
+app="$scratch/mirulex"
+mkdir -p "$app/bin"
+cp "$build/bin/mirulex" "$app/bin/"
+for folder in libexec share; do
+    [[ -d $build/$folder ]] && ln -s "$build/$folder" "$app/$folder"
+done
+mirulex="$app/bin/mirulex"
+
+# Written before every start, so that each one reads the same settings.
+settings() {
+    printf '[Dictionary]\nBoot=%s\nActivate=0\nMousePos=0\n[Services]\n' "$1"
+    for service in Translation Dictionary LanguageIdentification Encyclopedia; do
+        printf '%s=%s\n' "$service" "$base"
+    done
+}
+
+# observe OUT BOOT [observer options] -- program: one run, its figures appended to OUT.
+observe() {
+    local out=$1 boot=$2
+    shift 2
+    settings "$boot" >"$app/bin/setting.ini"
+    if ! "$observer" "$@" >>"$out" 2>>"$scratch/log"; then
+        echo "startup.sh: a run failed: $*" >&2
+        tail -n 20 "$scratch/log" >&2
+        exit 1
+    fi
+}
+
+# values NAME FILE: the figure's values, one a line.
+values() { sed -n "s/^$1 //p" "$2"; }
+
+# Sorted values in, "median min max" out.
+spread() {
+    sort -n | awk '{ v[NR] = $1 } END { if (NR) printf "%.1f %.1f %.1f\n", v[int((NR + 1) / 2)], v[1], v[NR] }'
+}
+# Sorted values in, the nearest-rank percentile P out.
+percentile() {
+    sort -n | awk -v p="$1" '{ v[NR] = $1 } END { i = int(NR * p / 100 + 0.999); if (i < 1) i = 1; if (NR) printf "%.2f", v[i] }'
+}
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else printf "-" }'; }
+mib() { awk -v k="$1" 'BEGIN { printf "%.0f", k / 1024 }'; }
+
+# exec to the first full frame, each program in turn and the order swapped every run.
+startups() {
+    local boot=$1 tag=$2 front=${3:-}
+    for ((run = 0; run < runs; run++)); do
+        local order=(mirulex bare)
+        ((run % 2)) && order=(bare mirulex)
+        for program in "${order[@]}"; do
+            # The capture reads the window in front and the one under the mouse.
+            [[ -n $front ]] && xdotool windowactivate --sync "$front" mousemove --window "$front" 20 10
+            local command=$mirulex
+            [[ $program == bare ]] && command=$bare
+            observe "$scratch/$tag.$program" "$boot" -- "$command"
+        done
+    done
+}
+
+startups 0 start
+# A plain window in front, whose title the capture takes when Ctrl+C copies nothing.
+xmessage -title cat -geometry +400+300 "launch capture" &
+xmessage_pid=$!
+front=$(xdotool search --sync --onlyvisible --name "^cat$" | head -n1)
+startups -1 capture "$front"
+kill "$xmessage_pid"
+
+observe "$scratch/idle.mirulex" 0 --idle-s "$idle" -- "$mirulex"
+observe "$scratch/idle.bare" 0 --idle-s "$idle" -- "$bare"
+
+# The first tab's page for a short text, which the program fetches itself and shows in the
+# text pane.
+observe "$scratch/lookup" 0 --lookups "$lookups" --texts cat,dog \
+    --service-prefix "$base/world/english/?wb_lp=ENJA&before=" -- "$mirulex"
+
+# The first result after start: paste a word and press the dictionary (F9) or the
+# encyclopedia (F11) tab as soon as the window takes keys.
+for ((run = 0; run < first; run++)); do
+    printf %s 猫 | xclip -selection clipboard
+    observe "$scratch/dictionary" 0 --paste-key F9 --result-quiet-ms 1000 -- "$mirulex"
+    printf %s 東京 | xclip -selection clipboard
+    observe "$scratch/encyclopedia" 0 --paste-key F11 --result-quiet-ms 1000 -- "$mirulex"
+done
+
+# The table.
+row() { printf '| %s | %s | %s | %s |\n' "$@"; }
+frame_row() {
+    local tag=$1 label=$2 m b
+    read -r m m_min m_max < <(values frame_ms "$scratch/$tag.mirulex" | spread)
+    read -r b b_min b_max < <(values frame_ms "$scratch/$tag.bare" | spread)
+    row "exec to first painted frame, $label (n=$runs, median [min-max])" \
+        "$m ms [$m_min-$m_max]" "$b ms [$b_min-$b_max]" "$(ratio "$m" "$b")"
+    row "windows mapped during start-up, $label (most)" \
+        "$(values windows "$scratch/$tag.mirulex" | sort -n | tail -n1 | cut -d. -f1)" \
+        "$(values windows "$scratch/$tag.bare" | sort -n | tail -n1 | cut -d. -f1)" ""
+}
+idle_figure() { values "$1" "$scratch/idle.$2"; }
+
+echo "Mirulex against a bare Qt window, $(date -u '+%F %H:%M UTC'), $(nproc) CPUs, load $(cut -d' ' -f1-3 /proc/loadavg)"
+echo
+row "Figure" "Mirulex" "bare window" "ratio"
+row "---" "---" "---" "---"
+frame_row start "launch capture off"
+frame_row capture "launch capture on"
+rss_m=$(idle_figure rss_kib mirulex) pss_m=$(idle_figure pss_kib mirulex)
+rss_b=$(idle_figure rss_kib bare) pss_b=$(idle_figure pss_kib bare)
+row "idle main process RSS / PSS" "$(mib "$rss_m") / $(mib "$pss_m") MiB" \
+    "$(mib "$rss_b") / $(mib "$pss_b") MiB" "$(ratio "$rss_m" "$rss_b") / $(ratio "$pss_m" "$pss_b")"
+row "processes at idle" "$(idle_figure processes mirulex | cut -d. -f1)" \
+    "$(idle_figure processes bare | cut -d. -f1)" ""
+cpu_m=$(idle_figure idle_cpu_ms_per_30s mirulex) cpu_b=$(idle_figure idle_cpu_ms_per_30s bare)
+wake_m=$(idle_figure wakeups_per_s mirulex) wake_b=$(idle_figure wakeups_per_s bare)
+row "idle CPU per 30 s, all processes (measured over $idle s)" \
+    "$(printf %.0f "$cpu_m") ms" "$(printf %.0f "$cpu_b") ms" "$(ratio "$cpu_m" "$cpu_b")"
+row "idle wakeups per second (context switches of all threads)" \
+    "$(printf %.1f "$wake_m")" "$(printf %.1f "$wake_b")" "$(ratio "$wake_m" "$wake_b")"
+paste -d' ' <(values lookup_ms "$scratch/lookup") <(values service_ms "$scratch/lookup") |
+    awk '{ printf "%.3f\n", $1 - $2 }' >"$scratch/overhead"
+service_p50=$(values service_ms "$scratch/lookup" | percentile 50)
+service_p95=$(values service_ms "$scratch/lookup" | percentile 95)
+row "F1 lookup minus the service's own time (n=$lookups, p50 / p95)" \
+    "$(percentile 50 <"$scratch/overhead") / $(percentile 95 <"$scratch/overhead") ms" "" \
+    "service $service_p50 / $service_p95 ms"
+for kind in dictionary encyclopedia; do
+    read -r m m_min m_max < <(values result_ms "$scratch/$kind" | spread)
+    row "first $kind result: exec to result painted (n=$first, median [min-max])" \
+        "$m ms [$m_min-$m_max]" "" ""
+done

@@ -1,0 +1,60 @@
+# The documents of an installed copy and the Debian package built from the install rules.
+
+set(MIRULEX_DOC_DIR "${CMAKE_INSTALL_DATAROOTDIR}/doc/mirulex")
+# The changelog and the manual page are installed compressed, as Debian has them.
+set(compressed "")
+foreach(file IN ITEMS changelog mirulex.1)
+    set(gz "${PROJECT_BINARY_DIR}/packaging/${file}.gz")
+    add_custom_command(OUTPUT "${gz}"
+        COMMAND "${CMAKE_COMMAND}" -E make_directory "${PROJECT_BINARY_DIR}/packaging"
+        COMMAND gzip -9 -n -c "${PROJECT_SOURCE_DIR}/packaging/${file}" > "${gz}"
+        DEPENDS "${PROJECT_SOURCE_DIR}/packaging/${file}"
+        VERBATIM)
+    list(APPEND compressed "${gz}")
+endforeach()
+add_custom_target(mirulex_compressed_docs ALL DEPENDS ${compressed})
+install(FILES README.md packaging/copyright "${PROJECT_BINARY_DIR}/packaging/changelog.gz"
+        DESTINATION "${MIRULEX_DOC_DIR}")
+install(FILES "${PROJECT_BINARY_DIR}/packaging/mirulex.1.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+
+set(MIRULEX_MAINTAINER "Mirulex developers <maintainers@mirulex.org>" CACHE STRING
+    "Maintainer field of the Debian package")
+
+set(CPACK_PACKAGE_NAME mirulex)
+set(CPACK_PACKAGE_VENDOR "The Mirulex developers")
+set(CPACK_PACKAGE_CONTACT "${MIRULEX_MAINTAINER}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "pop-up dictionary and translator for Japanese")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Mirulex is a small window that looks up the word or sentence just selected in\n"
+    "another application: started from a keyboard shortcut, it copies that\n"
+    "application's selection. It translates between Japanese and English, French,\n"
+    "Korean or Chinese, shows Japanese dictionary entries, kana readings, the\n"
+    "language of a text and Japanese encyclopedia articles. A local service answers\n"
+    "the lookups on the user's own computer.")
+string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
+set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
+set(CPACK_STRIP_FILES ON)
+set(CPACK_PACKAGE_FILE_NAME "mirulex_${PROJECT_VERSION}_${CMAKE_SYSTEM_PROCESSOR}")
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION text)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# Data and plug-ins read at run time, which no library dependency brings in: the reading
+# dictionary, the offline dictionaries of the local service, a font for Japanese, and Qt's X11
+# platform plug-in.
+set(MIRULEX_RUNTIME_PACKAGES
+    mecab-ipadic-utf8
+    edict
+    dict-freedict-eng-jpn
+    dict-freedict-jpn-fra
+    dict-freedict-fra-jpn
+    fonts-noto-cjk
+    qt6-qpa-plugins)
+string(JOIN ", " CPACK_DEBIAN_PACKAGE_DEPENDS ${MIRULEX_RUNTIME_PACKAGES})
+# The read-me and the home page open through xdg-open.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS xdg-utils)
+
+set(CPACK_GENERATOR DEB)
+include(CPack)

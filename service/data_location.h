@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+
+namespace mirulex::service {
+
+// The demo vocabulary in share/mirulex/ of the tree the service runs from: an installed copy
+// under any prefix, or the build tree, which has the same layout.
+[[nodiscard]] QString defaultDataFile();
+
+}  // namespace mirulex::service

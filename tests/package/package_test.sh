@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# The Debian package builds from the build tree, lintian finds no error in it, and it carries
+# the program's parts and depends on the data and libraries the program reads at run time.
+# usage: package_test.sh SOURCE_DIR BUILD_DIR
+set -uo pipefail
+source_dir=$1
+build=$2
+scratch=${MIRULEX_TEST_SCRATCH:?run through isolated.sh}
+
+MIRULEX_BUILD_DIR="$build" "$source_dir/scripts/package.sh" --no-build "$scratch/out" || exit 1
+deb=("$scratch"/out/mirulex_*.deb)
+failed=0
+
+depends=$(dpkg-deb -f "${deb[0]}" Depends)
+for wanted in mecab-ipadic-utf8 edict dict-freedict-eng-jpn dict-freedict-jpn-fra \
+    dict-freedict-fra-jpn fonts-noto-cjk qt6-qpa-plugins libqt6widgets6 \
+    libqt6webenginewidgets6 libmecab2 libicu72 libcld2-0; do
+    grep -Eq "(^|, )$wanted( |,|$)" <<<"$depends" ||
+        { echo "FAIL: Depends lacks $wanted: $depends"; failed=1; }
+done
+
+contents=$(dpkg-deb -c "${deb[0]}")
+for path in ./usr/bin/mirulex ./usr/libexec/mirulex/mirulex-local-service \
+    ./usr/share/mirulex/demo_vocabulary.json ./usr/share/doc/mirulex/README.md \
+    ./usr/share/doc/mirulex/copyright ./usr/share/man/man1/mirulex.1.gz \
+    ./usr/share/applications/org.mirulex.Mirulex.desktop \
+    ./usr/share/metainfo/org.mirulex.Mirulex.metainfo.xml \
+    ./usr/share/icons/hicolor/scalable/apps/org.mirulex.Mirulex.svg \
+    ./usr/share/icons/hicolor/48x48/apps/org.mirulex.Mirulex.png; do
+    grep -q " $path\$" <<<"$contents" || { echo "FAIL: the package lacks $path"; failed=1; }
+done
+# Nothing of the build machine leaks in: every file belongs to root.
+if grep -v ' root/root ' <<<"$contents"; then
+    echo "FAIL: files not owned by root"
+    failed=1
+fi
+exit $failed

@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+
+#include "support/local_service.h"
+#include "x11/e2e_session.h"
+
+namespace mirulex::test {
+namespace {
+
+// The install rules put into a prefix of the test's own, then run from there as a user's copy.
+// Its bin/ folder is made read-only, as a system's is, so the settings go to XDG_CONFIG_HOME.
+class InstalledCopyTest : public testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        prefix_ = qEnvironmentVariable("MIRULEX_TEST_SCRATCH") + QStringLiteral("/prefix");
+        QProcess install;
+        install.setProcessChannelMode(QProcess::ForwardedChannels);
+        install.start(QStringLiteral(MIRULEX_CMAKE),
+                      {QStringLiteral("--install"), QStringLiteral(MIRULEX_BUILD_DIR),
+                       QStringLiteral("--prefix"), prefix_});
+        installed_ = install.waitForFinished(60000) &&
+                     install.exitStatus() == QProcess::NormalExit && install.exitCode() == 0;
+        QFile::setPermissions(bin(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    }
+
+    static void TearDownTestSuite() {
+        // The scratch folder is removed after the test; that needs bin/ writable again.
+        QFile::setPermissions(
+            bin(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+
+    void SetUp() override { ASSERT_TRUE(installed_) << "cmake --install failed"; }
+
+    static QString bin() { return prefix_ + QStringLiteral("/bin"); }
+    static QString at(const QString& relative) { return prefix_ + u'/' + relative; }
+
+    static inline QString prefix_;
+    static inline bool installed_ = false;
+};
+
+TEST_F(InstalledCopyTest, EveryPartIsWhereTheHierarchyPutsIt) {
+    for (const char* part : {
+             "bin/mirulex",
+             "libexec/mirulex/mirulex-local-service",
+             "share/mirulex/demo_vocabulary.json",
+             "share/doc/mirulex/README.md",
+             "share/doc/mirulex/copyright",
+             "share/doc/mirulex/changelog.gz",
+             "share/applications/org.mirulex.Mirulex.desktop",
+             "share/metainfo/org.mirulex.Mirulex.metainfo.xml",
+             "share/icons/hicolor/scalable/apps/org.mirulex.Mirulex.svg",
+         }) {
+        EXPECT_TRUE(QFileInfo::exists(at(QString::fromLatin1(part)))) << part;
+    }
+    for (const char* program : {"bin/mirulex", "libexec/mirulex/mirulex-local-service"}) {
+        EXPECT_TRUE(QFileInfo(at(QString::fromLatin1(program))).isExecutable()) << program;
+    }
+    // Each drawn size is as large as the folder it is in says.
+    for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
+        const QImage icon(
+            at(QStringLiteral("share/icons/hicolor/%1x%1/apps/org.mirulex.Mirulex.png").arg(size)));
+        EXPECT_EQ(icon.size(), QSize(size, size)) << size;
+    }
+}
+
+TEST_F(InstalledCopyTest, LooksUpThroughItsOwnServiceAndKeepsItsSettingsInTheUsersFolder) {
+    const LocalService service({}, at(QStringLiteral("libexec/mirulex/mirulex-local-service")));
+    ASSERT_NE(service.port(), 0) << "the installed service did not find its data";
+    MirulexSession session(service.baseUrl(), quietOptions(), at(QStringLiteral("bin/mirulex")));
+    ASSERT_TRUE(session.start());
+    session.click(kInputPane);
+    session.typeText(QStringLiteral("cat"));
+    session.pressKeys({QStringLiteral("F1")});
+    EXPECT_TRUE(session.resultBecomes(QStringLiteral("猫")));
+
+    session.pressKeys({QStringLiteral("Escape")});
+    ASSERT_TRUE(session.endsCleanly());
+    EXPECT_TRUE(
+        session.sectionLines(QStringLiteral("Dictionary")).contains(QStringLiteral("Tp=10")))
+        << session.settingsPath().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(bin() + QStringLiteral("/setting.ini")));
+}
+
+// The read-me entry opens the installed README through the desktop's opener: here a handler of
+// the test's own for text files, found by xdg-open in the test's XDG folders.
+class OpenerRecorder {
+  public:
+    OpenerRecorder() {
+        const QString scratch = qEnvironmentVariable("MIRULEX_TEST_SCRATCH");
+        record_ = scratch + QStringLiteral("/opened.txt");
+        const QString script = scratch + QStringLiteral("/record-open");
+        write(script, QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1'\n").arg(record_));
+        QFile::setPermissions(script, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        const QString applications =
+            qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/applications");
+        QDir().mkpath(applications);
+        write(applications + QStringLiteral("/record-open.desktop"),
+              QStringLiteral("[Desktop Entry]\nType=Application\nName=Record\nExec=%1 %f\n"
+                             "MimeType=text/plain;text/markdown;\n")
+                  .arg(script));
+        write(qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/mimeapps.list"),
+              QStringLiteral("[Default Applications]\ntext/plain=record-open.desktop\n"
+                             "text/markdown=record-open.desktop\n"));
+    }
+
+    [[nodiscard]] QString opened() const {
+        QFile file(record_);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+  private:
+    static void write(const QString& path, const QString& text) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+        ASSERT_EQ(file.write(text.toUtf8()), text.toUtf8().size());
+    }
+
+    QString record_;
+};
+
+TEST_F(InstalledCopyTest, ReadMeEntryOpensTheInstalledReadMe) {
+    const OpenerRecorder opener;
+    MirulexSession session(QStringLiteral("http://127.0.0.1:9"), quietOptions(),
+                           at(QStringLiteral("bin/mirulex")));
+    ASSERT_TRUE(session.start());
+    ASSERT_TRUE(session.openMenu(kTabStrip, 3));
+    // "ReadMeを開く(&R)..." does nothing while it is disabled.
+    session.pressKeys({QStringLiteral("r")});
+    const QString readMe = QDir::cleanPath(at(QStringLiteral("share/doc/mirulex/README.md")));
+    EXPECT_TRUE(waitUntil([&] { return opener.opened() == readMe; }, 10000))
+        << "opened: '" << opener.opened().toStdString() << "'";
+}
+
+}  // namespace
+}  // namespace mirulex::test
