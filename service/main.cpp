@@ -105,6 +105,8 @@ int run(const ServiceOptions& options) {
         return std::make_unique<httplib::ThreadPool>(workerThreads).release();
     };
     server.set_keep_alive_timeout(keepAliveSeconds);
+    // A client that keeps its connection alive would otherwise wait out a delayed acknowledgement
+    // before each answer's last segment.
     server.set_tcp_nodelay(true);
     server.set_payload_max_length(largestRequestBody);
 

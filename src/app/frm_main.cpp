@@ -3,15 +3,14 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMessageBox>
-#include <QThread>
 #include <utility>
 
-#include "core/app_identity.h"
 #include "app/handle_pictures.h"
 #include "app/mod_ini.h"
 #include "commands/mode_tabs.h"
 #include "commands/popup_menus.h"
-#include "host/webengine_browser.h"
+#include "core/app_identity.h"
+#include "host/deferred_browser.h"
 #include "lookup/mecab_reading.h"
 #include "lookup/own_service.h"
 #include "lookup/translation_route.h"
@@ -87,9 +86,9 @@ void frmMain::createChildren() {
     connect(menus_, &commands::PopupMenus::chosen, this, &frmMain::onMenuChosen);
     Image1_[1]->installEventFilter(this);
 
-    wb_ = new host::WebEngineBrowser(this, {.pageJavaScript = false}, this);
-    wiki_ = new host::WebEngineBrowser(this, {.pageJavaScript = true}, this);
-    wbE_ = new host::WebEngineBrowser(this, {.pageJavaScript = true}, this);
+    wb_ = new host::DeferredBrowser(this, {.pageJavaScript = false}, this);
+    wiki_ = new host::DeferredBrowser(this, {.pageJavaScript = true}, this);
+    wbE_ = new host::DeferredBrowser(this, {.pageJavaScript = true}, this);
     wb_->setVisible(false);
     wiki_->setVisible(false);
 }
@@ -200,14 +199,6 @@ host::Browser& frmMain::wiki() {
 }
 host::Browser& frmMain::wbE() {
     return *wbE_;
-}
-
-void frmMain::processPendingEvents() {
-    QCoreApplication::processEvents();
-}
-
-void frmMain::sleep(std::chrono::milliseconds duration) {
-    QThread::msleep(static_cast<unsigned long>(duration.count()));
 }
 
 }  // namespace mirulex

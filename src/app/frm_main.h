@@ -25,7 +25,7 @@ namespace commands {
 class PopupMenus;
 }
 namespace host {
-class WebEngineBrowser;
+class DeferredBrowser;
 }
 namespace panes {
 class WebText;
@@ -51,9 +51,9 @@ class frmMain : public QWidget, private lookup::LookupHost {
     [[nodiscard]] TabStrip& TabStrip1() const { return *TabStrip1_; }
     [[nodiscard]] SplitterBar& pic() const { return *pic_; }
     [[nodiscard]] QPushButton& cmd() const { return *cmd_; }
-    [[nodiscard]] host::WebEngineBrowser& wbBrowser() const { return *wb_; }
-    [[nodiscard]] host::WebEngineBrowser& wikiBrowser() const { return *wiki_; }
-    [[nodiscard]] host::WebEngineBrowser& wbEBrowser() const { return *wbE_; }
+    [[nodiscard]] host::DeferredBrowser& wbBrowser() const { return *wb_; }
+    [[nodiscard]] host::DeferredBrowser& wikiBrowser() const { return *wiki_; }
+    [[nodiscard]] host::DeferredBrowser& wbEBrowser() const { return *wbE_; }
     [[nodiscard]] bool blnBusy() const { return blnBusy_; }
     [[nodiscard]] bool blnWebTranslating() const { return engine_->blnWebTranslating(); }
     [[nodiscard]] const panes::WindowPlacements& placements() const { return placements_; }
@@ -91,8 +91,6 @@ class frmMain : public QWidget, private lookup::LookupHost {
     [[nodiscard]] host::Browser& wiki() override;
     [[nodiscard]] host::Browser& wbE() override;
     [[nodiscard]] const settings::ServiceAddresses& services() const override { return services_; }
-    void processPendingEvents() override;
-    void sleep(std::chrono::milliseconds duration) override;
 
     void createChildren();
     void layoutPass();
@@ -142,9 +140,9 @@ class frmMain : public QWidget, private lookup::LookupHost {
     std::array<panes::WebText*, 2> WebText1_{};
     SplitterBar* pic_ = nullptr;
     TabStrip* TabStrip1_ = nullptr;
-    host::WebEngineBrowser* wb_ = nullptr;
-    host::WebEngineBrowser* wiki_ = nullptr;
-    host::WebEngineBrowser* wbE_ = nullptr;
+    host::DeferredBrowser* wb_ = nullptr;
+    host::DeferredBrowser* wiki_ = nullptr;
+    host::DeferredBrowser* wbE_ = nullptr;
     panes::WindowPlacements placements_;
     std::unique_ptr<lookup::LookupEngine> engine_;
 };

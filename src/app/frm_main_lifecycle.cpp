@@ -7,8 +7,7 @@
 #include "commands/menu_help.h"
 #include "commands/popup_menus.h"
 #include "core/app_identity.h"
-#include "host/webengine_browser.h"
-#include "lookup/translation_route.h"
+#include "host/deferred_browser.h"
 #include "panes/web_text.h"
 
 namespace mirulex {
@@ -77,9 +76,6 @@ void frmMain::prepareBrowsers() {
     wiki_->setSilent(true);
     wb_->Navigate2(QStringLiteral("about:Blank"));
     wiki_->Navigate2(QStringLiteral("about:Blank"));
-    // wbE loads its page at the first activation anyway, and a window must have its first
-    // engine before it is shown.
-    wbE_->startEngine();
 }
 
 bool frmMain::event(QEvent* event) {
@@ -100,12 +96,12 @@ bool frmMain::event(QEvent* event) {
     return QWidget::event(event);
 }
 
-// The lookup chosen for start-up, then the English translation page into wbE.
+// The lookup chosen for start-up. wbE loads its English page when a long text first needs it
+// rather than here: every page of the engine costs a process of its own.
 void frmMain::onFirstActivation() {
     if (runAutoTranslation(MenuControl::mnuPopItem, kTrans, false)) {
         runAutoTranslation(MenuControl::mnuPopEx, kTrans2, true);
     }
-    wbE_->Navigate2(lookup::englishPageAddress(services_.translation));
 }
 
 // False when the stored item does not exist, which abandons the rest of the start-up lookup.

@@ -6,14 +6,14 @@
 #include "app/single_instance.h"
 #include "core/app_identity.h"
 #include "host/desktop_factory.h"
-#include "host/process_setup.h"
+#include "host/raster_drawing.h"
 #include "host/system_clipboard.h"
 #include "host/termination_signals.h"
 
 // Main: locate the settings file, capture the text the user was working on, and show the window;
 // the program runs while the window exists.
 int main(int argc, char** argv) {
-    mirulex::host::prepareProcess();
+    mirulex::host::drawWithoutOpenGL();
     const QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("mirulex"));
     // Lets the desktop match the window to the installed desktop entry and its icon.

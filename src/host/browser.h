@@ -16,6 +16,10 @@ class Browser : public QObject {
   public:
     using QObject::QObject;
 
+    // False for a browser that has no engine behind it (its module is missing or cannot be
+    // loaded): navigations away from a blank page do nothing and document operations fail.
+    [[nodiscard]] virtual bool hasEngine() const { return true; }
+
     virtual void Navigate2(const QString& url) = 0;
     [[nodiscard]] virtual QString LocationURL() const = 0;
     [[nodiscard]] virtual bool Busy() const = 0;

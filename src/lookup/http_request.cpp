@@ -4,8 +4,11 @@
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QStringDecoder>
 #include <QTimer>
 #include <QUrl>
@@ -68,6 +71,30 @@ QString decodeBody(const QByteArray& body, const QByteArray& contentType) {
     return QString::fromUtf8(body);
 }
 
+// Takes no cookie and gives none.
+class NoCookies final : public QNetworkCookieJar {
+  public:
+    using QNetworkCookieJar::QNetworkCookieJar;
+    [[nodiscard]] QList<QNetworkCookie> cookiesForUrl(const QUrl& /*url*/) const override {
+        return {};
+    }
+    bool setCookiesFromUrl(const QList<QNetworkCookie>& /*cookies*/, const QUrl& /*url*/) override {
+        return false;
+    }
+};
+
+// One manager for the program's life, so that lookups reuse the kept-alive connection to a
+// service. It keeps no cookies and has no cache, and requests never send credentials it may
+// have cached, so a lookup leaves nothing behind that a later one would send.
+QNetworkAccessManager& sharedManager() {
+    static QPointer<QNetworkAccessManager> manager;
+    if (!manager) {
+        manager = new QNetworkAccessManager(QCoreApplication::instance());
+        manager->setCookieJar(new NoCookies(manager));
+    }
+    return *manager;
+}
+
 class NetworkHttpRequest final : public HttpRequest {
   public:
     explicit NetworkHttpRequest(const HttpLimits& limits) : limits_(limits) {}
@@ -107,9 +134,7 @@ class NetworkHttpRequest final : public HttpRequest {
     // Redirects are followed here rather than by Qt: Qt 6.4 ends some redirect chains on a
     // kept-alive connection with an empty "status 100" reply that looks like success.
     bool fetch() {
-        // A manager of its own keeps cookies, credentials and connections from leaking between
-        // requests; it has no cache either.
-        QNetworkAccessManager manager;
+        QNetworkAccessManager& manager = sharedManager();
         const QDeadlineTimer deadline(limits_.timeout);
         QUrl url = url_;
         for (int redirects = 0;; ++redirects) {
@@ -133,6 +158,8 @@ class NetworkHttpRequest final : public HttpRequest {
         QNetworkRequest request(url);
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                              QNetworkRequest::ManualRedirectPolicy);
+        request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute,
+                             QNetworkRequest::Manual);
         const std::unique_ptr<QNetworkReply> reply(manager.sendCustomRequest(request, method_));
 
         bool refused = false;

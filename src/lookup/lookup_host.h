@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-#include <chrono>
 #include <memory>
 
 #include "core/settings_keys.h"
@@ -53,6 +52,7 @@ class LookupHost {
     [[nodiscard]] virtual host::Browser& wiki() = 0;
     [[nodiscard]] virtual host::Browser& wbE() = 0;
     [[nodiscard]] virtual const settings::ServiceAddresses& services() const = 0;
+<<<<<<< HEAD
 
     // Before a browser loads a page of `address`: starts the program's own local service when
     // the address is its and nothing listens there. True when it had to be started.
@@ -61,6 +61,8 @@ class LookupHost {
     // The waits of the long-text route: one pass over pending events, and a sleep.
     virtual void processPendingEvents() = 0;
     virtual void sleep(std::chrono::milliseconds duration) = 0;
+=======
+>>>>>>> main
 };
 
 }  // namespace mirulex::lookup

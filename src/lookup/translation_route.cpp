@@ -1,6 +1,7 @@
 #include "lookup/translation_route.h"
 
-#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 
 #include "core/app_identity.h"
 #include "lookup/ansi_code_page.h"
@@ -11,8 +12,8 @@ namespace mirulex::lookup {
 namespace {
 
 constexpr QStringView kResultMarker = u"name=\"after\"";
-constexpr std::chrono::milliseconds kFirstPause{200};
-constexpr std::chrono::milliseconds kPollPause{100};
+// How often the wait looks at wbE's busy state between its events.
+constexpr std::chrono::milliseconds kBusyCheck{10};
 
 // The escaped result text of a translation page: after the first marker, past the end of its
 // tag, up to the next tag. None when the page has no marker or the text is not closed.
@@ -79,12 +80,14 @@ void WebTranslationRoute::sTranslateEnglish(HttpRequest& request, const QString&
 
 void WebTranslationRoute::translateInBrowser(const QString& text, EnglishDirection direction) {
     host::Browser& wbE = host_.wbE();
+    // Without an engine there is no form to fill: the lookup ends as on a page that failed.
+    if (!wbE.hasEngine()) {
+        return;
+    }
     const QString englishPage = englishPageAddress(host_.services().translation);
     // A service started just now was down when wbE last loaded the page.
     if (host_.startOwnServiceIfDown(englishPage) || wbE.LocationURL() != englishPage) {
         wbE.Navigate2(englishPage);
-        host_.processPendingEvents();
-        host_.sleep(kFirstPause);
     }
     if (!waitWhileBusy()) {
         return;
@@ -103,16 +106,23 @@ void WebTranslationRoute::translateInBrowser(const QString& text, EnglishDirecti
 }
 
 bool WebTranslationRoute::waitWhileBusy() {
-    QElapsedTimer waited;
-    waited.start();
-    while (host_.wbE().Busy()) {
-        if (std::chrono::milliseconds(waited.elapsed()) >= kTranslationPageWait) {
-            return false;
-        }
-        host_.processPendingEvents();
-        host_.sleep(kPollPause);
+    host::Browser& wbE = host_.wbE();
+    if (!wbE.Busy()) {
+        return true;
     }
-    return true;
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&wbE, &loop] {
+        if (!wbE.Busy()) {
+            loop.quit();
+        }
+    });
+    check.start(kBusyCheck);
+    QTimer::singleShot(std::chrono::seconds(host_.services().timeoutSeconds), &loop,
+                       &QEventLoop::quit);
+    // As during a web request: timers, painting and the engine go on, user input waits.
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    return !wbE.Busy();
 }
 
 void WebTranslationRoute::onDocumentComplete(const QString& url) {

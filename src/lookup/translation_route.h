@@ -23,9 +23,6 @@ inline constexpr QStringView kPrefixCHJA = u"/world/chinese/?wb_lp=CHJA&before="
 // Texts up to this many bytes in code page 932 go in the address of one GET; longer ones through
 // the translation page's form in the off-screen browser wbE.
 inline constexpr int kLongTextThreshold = 1000;
-// wbE's loading has no bound of its own; past this the long-text lookup gives up silently.
-inline constexpr std::chrono::milliseconds kTranslationPageWait{15000};
-
 [[nodiscard]] QString englishPageAddress(const QString& base);
 
 // Machine translation by the translation pages, and the event handlers of wbE.
@@ -42,6 +39,8 @@ class WebTranslationRoute : public QObject {
 
   private:
     void translateInBrowser(const QString& text, EnglishDirection direction);
+    // Waits for wbE's page in an event loop, so the engine goes on working; false when it is
+    // still loading after the Timeout setting, which gives the long-text lookup up silently.
     [[nodiscard]] bool waitWhileBusy();
     void onDocumentComplete(const QString& url);
     void onProgressChange();

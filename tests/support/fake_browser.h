@@ -26,6 +26,7 @@ class FakeBrowser : public host::Browser {
         navigations.append(url);
         location = url;
     }
+    [[nodiscard]] bool hasEngine() const override { return engine; }
     [[nodiscard]] QString LocationURL() const override { return location; }
     [[nodiscard]] bool Busy() const override { return busy; }
 
@@ -93,6 +94,7 @@ class FakeBrowser : public host::Browser {
     void fireDocumentComplete(const QString& url) { emit DocumentComplete(url); }
 
     bool hasDocument = true;
+    bool engine = true;
     bool busy = false;
     bool visible = false;
     bool silent = false;

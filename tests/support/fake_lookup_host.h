@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QString>
 #include <QStringList>
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -62,20 +61,6 @@ class FakeLookupHost : public lookup::LookupHost {
     [[nodiscard]] host::Browser& wbE() override { return wbEBrowser; }
     [[nodiscard]] const settings::ServiceAddresses& services() const override { return addresses; }
 
-    void processPendingEvents() override {
-        ++eventPasses;
-        if (onWait) {
-            onWait();
-        }
-        QCoreApplication::processEvents();
-    }
-    void sleep(std::chrono::milliseconds duration) override {
-        sleeps.push_back(duration);
-        if (onWait) {
-            onWait();
-        }
-    }
-
     [[nodiscard]] QString caption() const {
         return captions.isEmpty() ? QString() : captions.last();
     }
@@ -102,11 +87,6 @@ class FakeLookupHost : public lookup::LookupHost {
     FakeBrowser wikiBrowser;
     FakeBrowser wbEBrowser;
     settings::ServiceAddresses addresses{};
-
-    // Called at every wait of the long-text route, before the wait itself.
-    std::function<void()> onWait;
-    int eventPasses = 0;
-    std::vector<std::chrono::milliseconds> sleeps;
 };
 
 }  // namespace mirulex::test

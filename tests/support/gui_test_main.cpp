@@ -2,11 +2,11 @@
 
 #include <QApplication>
 
-#include "host/process_setup.h"
+#include "host/browser_module.h"
 
 int main(int argc, char** argv) {
-    mirulex::host::prepareProcess();
     const QApplication app(argc, argv);
+    mirulex::host::setBrowserModulePath(QStringLiteral(MIRULEX_BROWSER_MODULE));
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

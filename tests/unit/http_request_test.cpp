@@ -62,7 +62,8 @@ TEST_F(HttpRequestTest, InvalidUtf8KeepsRawBytesAndDecodesWithReplacement) {
     EXPECT_TRUE(outcome.text.endsWith(QStringLiteral("E</body></html>")));
 }
 
-// Answers every connection with one fixed response, for headers the local service never sends.
+// Answers every request with one fixed response, for headers the local service never sends,
+// and keeps the head of each request it was sent.
 class CannedServer {
   public:
     explicit CannedServer(QByteArray response) : response_(std::move(response)) {
@@ -71,7 +72,7 @@ class CannedServer {
             while (QTcpSocket* const socket = server_.nextPendingConnection()) {
                 QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
                     if (socket->peek(socket->bytesAvailable()).contains("\r\n\r\n")) {
-                        socket->readAll();
+                        requests_.append(socket->readAll());
                         socket->write(response_);
                         socket->disconnectFromHost();
                     }
@@ -83,9 +84,11 @@ class CannedServer {
     [[nodiscard]] QString url() const {
         return QStringLiteral("http://127.0.0.1:%1/").arg(server_.serverPort());
     }
+    [[nodiscard]] const QList<QByteArray>& requests() const { return requests_; }
 
   private:
     const QByteArray response_;
+    QList<QByteArray> requests_;
     QTcpServer server_;
 };
 
@@ -116,6 +119,23 @@ TEST(HttpResponseText, FollowsTheCharsetOfContentType) {
         EXPECT_EQ(request->responseBody(), c.body);
         EXPECT_EQ(request->responseText(), QStringLiteral("日本"));
     }
+}
+
+// Requests share one network manager for its connections, but a lookup leaves nothing that a
+// later one would send or be answered from: no cookie, no cached page.
+TEST(HttpRequestIsolation, NoCookieOrCachedPageCarriesOverToTheNextRequest) {
+    const CannedServer server(
+        "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nSet-Cookie: session=kept\r\n"
+        "Cache-Control: max-age=600\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok");
+    for (int round = 0; round < 2; ++round) {
+        const std::unique_ptr<HttpRequest> request = fGetXMLHTTP();
+        ASSERT_NE(request, nullptr);
+        request->Open(QStringLiteral("GET"), server.url(), false);
+        ASSERT_TRUE(request->send());
+        EXPECT_EQ(request->responseBody(), "ok");
+    }
+    ASSERT_EQ(server.requests().size(), 2) << "the second answer came from a cache";
+    EXPECT_FALSE(server.requests().at(1).toLower().contains("cookie:"));
 }
 
 TEST_F(HttpRequestTest, ErrorStatusStillDeliversItsBody) {

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QTcpServer>
-#include <QThread>
+#include <QTimer>
+#include <chrono>
 
 #include "support/fake_lookup_host.h"
 #include "support/local_service.h"
@@ -13,6 +15,7 @@ namespace {
 
 using test::FakeLookupHost;
 using test::LocalService;
+using namespace std::chrono_literals;
 
 const QString kIdle = QStringLiteral("Mirulex");
 const QString kBusy = QStringLiteral("Mirulex 翻訳中");
@@ -324,8 +327,6 @@ TEST_F(LongTextTest, LoadsTheEnglishPageFirstWhenElsewhere) {
     host.wbEBrowser.location = QStringLiteral("about:blank");
     translate(engine, QStringLiteral("英→日"));
     EXPECT_EQ(host.wbEBrowser.navigations, QStringList{englishPage});
-    ASSERT_FALSE(host.sleeps.empty());
-    EXPECT_EQ(host.sleeps.front(), std::chrono::milliseconds(200));
     EXPECT_EQ(host.wbEBrowser.clicks, QStringList{QStringLiteral("en-to-jp")});
 }
 
@@ -339,10 +340,35 @@ TEST_F(LongTextTest, PageThatCannotBeFilledKeepsTheFlagUntilTheNextDocument) {
     EXPECT_FALSE(engine.blnWebTranslating());
 }
 
+// The page loads while the lookup waits: the wait runs the event loop, so timers and the
+// engine's own work go on during it.
+TEST_F(LongTextTest, PageThatFinishesLoadingDuringTheWaitIsFilled) {
+    host.wbEBrowser.busy = true;
+    host.addresses.timeoutSeconds = 15;
+    QTimer::singleShot(50ms, &host.wbEBrowser, [this] { host.wbEBrowser.busy = false; });
+    translate(engine, QStringLiteral("英→日"));
+    EXPECT_EQ(host.wbEBrowser.clicks, QStringList{QStringLiteral("en-to-jp")});
+    EXPECT_TRUE(engine.blnWebTranslating());
+}
+
+TEST_F(LongTextTest, BrowserWithoutAnEngineEndsTheLookup) {
+    host.wbEBrowser.location = QStringLiteral("about:blank");
+    host.wbEBrowser.engine = false;
+    translate(engine, QStringLiteral("英→日"));
+    EXPECT_TRUE(host.wbEBrowser.navigations.isEmpty());
+    EXPECT_FALSE(engine.blnWebTranslating());
+    EXPECT_EQ(host.caption(), kIdle);
+    EXPECT_FALSE(host.blnBusy);
+}
+
+// The wait is bounded by the Timeout setting.
 TEST_F(LongTextTest, BrowserThatStaysBusyIsGivenUpSilently) {
     host.wbEBrowser.busy = true;
-    host.onWait = [] { QThread::msleep(50); };
+    host.addresses.timeoutSeconds = 1;
+    QElapsedTimer waited;
+    waited.start();
     translate(engine, QStringLiteral("英→日"));
+    EXPECT_GE(waited.elapsed(), 900);
     EXPECT_FALSE(engine.blnWebTranslating());
     EXPECT_TRUE(host.wbEBrowser.clicks.isEmpty());
     EXPECT_EQ(host.caption(), kIdle);

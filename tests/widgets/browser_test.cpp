@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "host/webengine_browser.h"
+#include "host/webengine/webengine_browser.h"
 #include "support/wait_until.h"
 
 namespace mirulex::host {

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "app/frm_main.h"
-#include "host/webengine_browser.h"
+#include "host/deferred_browser.h"
 #include "panes/web_text.h"
 #include "support/local_service.h"
 #include "support/wait_until.h"
@@ -98,14 +98,10 @@ class MainWindow {
     frmMain* operator->() const { return window_.get(); }
     frmMain& operator*() const { return *window_; }
 
-    // The first activation, which loads the English page into wbE.
+    // The first activation, which runs the start-up lookup.
     [[nodiscard]] bool activate() const {
         window_->activateWindow();
-        return waitUntil([this] {
-            return window_->isActiveWindow() &&
-                   window_->wbEBrowser().LocationURL() == englishPage_ &&
-                   !window_->wbEBrowser().Busy();
-        });
+        return waitUntil([this] { return window_->isActiveWindow(); });
     }
 
     void setInput(const QString& text) const { window_->WebText1(0).setText(text); }

@@ -8,7 +8,9 @@
 #include <QAction>
 #include <QFileInfo>
 #include <QInputDialog>
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -105,14 +107,10 @@ class LifecycleTest : public testing::Test {
         return window;
     }
 
-    // The first activation, which ends with the English page loaded into wbE.
+    // The first activation, which runs the start-up lookup.
     [[nodiscard]] static bool activate(frmMain& window) {
-        const QString englishPage = service->baseUrl() + QStringLiteral("/world/english/");
         window.activateWindow();
-        return waitUntil([&] {
-            return window.isActiveWindow() && window.wbEBrowser().LocationURL() == englishPage &&
-                   !window.wbEBrowser().Busy();
-        });
+        return waitUntil([&] { return window.isActiveWindow(); });
     }
 
     static std::unique_ptr<LocalService> service;
@@ -369,7 +367,7 @@ TEST_P(LifecycleStartLookup, RunsTheLookupOfTheCurrentModeOnly) {
     const auto window =
         open({.showWindow = true, .strSavedClipboard = {}, .strBootWindowText = c.captured});
 
-    ASSERT_TRUE(activate(*window)) << "wbE loads its page in every case";
+    ASSERT_TRUE(activate(*window));
 
     EXPECT_EQ(window->menus().checkedIndex(mnuPopItem), c.normalChecked);
     EXPECT_EQ(window->menus().checkedIndex(mnuPopEx), c.exChecked);
@@ -411,6 +409,42 @@ TEST_F(LifecycleTest, ClearedStartLookupLeavesTheFileAtTheNextClose) {
 
     EXPECT_EQ(settings_.value("Trans"), std::nullopt);
     EXPECT_EQ(settings_.value("Trans2"), "3");
+}
+
+// A captured text over 1000 bytes goes through wbE's form page. The wait for that page runs in
+// an event loop where the engine goes on working, and nothing at the first activation
+// navigates wbE away from the pending submission.
+TEST_F(LifecycleTest, StartUpLookupOfALongTextProducesItsResult) {
+    writeSettings("Activate=0\r\nMousePos=0\r\nTrans=1\r\n");
+    const QString text(1001, u'a');
+    const auto window =
+        open({.showWindow = true, .strSavedClipboard = {}, .strBootWindowText = text});
+    ASSERT_TRUE(activate(*window));
+    EXPECT_TRUE(waitUntil([&] { return window->WebText1(1).Text() == "[ENJA] " + text; },
+                          std::chrono::seconds(10)))
+        << window->WebText1(1).Text().left(40).toStdString();
+}
+
+bool hasEngineView(const QWidget& window) {
+    const QList<QWidget*> children = window.findChildren<QWidget*>();
+    return std::any_of(children.begin(), children.end(),
+                       [](const QWidget* child) { return child->inherits("QWebEngineView"); });
+}
+
+// The browsers' engine arrives with the first lookup that needs a page, not before.
+TEST_F(LifecycleTest, BrowsersHaveNoEngineUntilALookupNeedsOne) {
+    writeSettings("Activate=0\r\nMousePos=0\r\n");
+    const auto window = open();
+    ASSERT_TRUE(activate(*window));
+    window->WebText1(0).setText(QStringLiteral("cat"));
+    QString key = QStringLiteral("英→日");
+    window->sTranslate(-1, key);
+    EXPECT_FALSE(hasEngineView(*window));
+    EXPECT_EQ(window->wbEBrowser().LocationURL(), QString());
+
+    key = QStringLiteral("国語辞書");
+    window->sTranslate(-1, key);
+    EXPECT_TRUE(hasEngineView(*window));
 }
 
 // --- closing --------------------------------------------------------------------------------

@@ -28,7 +28,7 @@ QString entryLink(const QString& base, const QString& word) {
 
 // Runs a script in the browser's live document, in a world apart from the page's own scripts,
 // and waits for its answer.
-std::optional<QVariant> evaluateInPage(const host::WebEngineBrowser& browser,
+std::optional<QVariant> evaluateInPage(const host::DeferredBrowser& browser,
                                        const QString& script) {
     auto* page = browser.widget()->findChild<QWebEnginePage*>();
     if (page == nullptr) {
@@ -42,11 +42,11 @@ std::optional<QVariant> evaluateInPage(const host::WebEngineBrowser& browser,
     return *answer;
 }
 
-QString pageText(const host::WebEngineBrowser& browser, const QString& script) {
+QString pageText(const host::DeferredBrowser& browser, const QString& script) {
     return evaluateInPage(browser, script).value_or(QVariant()).toString();
 }
 
-bool loaded(const host::WebEngineBrowser& browser, const QString& url) {
+bool loaded(const host::DeferredBrowser& browser, const QString& url) {
     return waitUntil([&] {
         return QUrl(browser.LocationURL()).toEncoded() == QUrl(url).toEncoded() && !browser.Busy();
     });
@@ -72,7 +72,7 @@ TEST_F(MainWindowRoutes, DictionaryShowsHeadwordBoxAndFirstDefinitionInWb) {
 
     EXPECT_EQ(window.input(), QStringLiteral("猫"));
     EXPECT_EQ(window.output(), QString());
-    host::WebEngineBrowser& wb = window->wbBrowser();
+    host::DeferredBrowser& wb = window->wbBrowser();
     EXPECT_TRUE(wb.Visible());
     EXPECT_FALSE(window->WebText1(1).isVisible());
     EXPECT_FALSE(window->wikiBrowser().Visible());
@@ -121,7 +121,7 @@ TEST_F(MainWindowRoutes, LinksToTheDictionarySiteAreFetchedOthersNavigate) {
     const QString capitalised = base + QStringLiteral("/author/?via=Yahoo");
     const QString capitals = base + QStringLiteral("/author/?via=YAHOO");
     MainWindow window(base);
-    host::WebEngineBrowser& wb = window->wbBrowser();
+    host::DeferredBrowser& wb = window->wbBrowser();
     for (const LinkCase& c :
          {LinkCase{"the definition's link", QStringLiteral("document.querySelector('a').click()"),
                    std::nullopt},
@@ -164,7 +164,7 @@ TEST_F(MainWindowRoutes, PageScriptsRunInTheEncyclopediaButNotInTheDictionaryPan
     MainWindow window(service->baseUrl());
     window->wbBrowser().setVisible(true);
     window->wikiBrowser().setVisible(true);
-    for (host::WebEngineBrowser* browser : {&window->wbBrowser(), &window->wikiBrowser()}) {
+    for (host::DeferredBrowser* browser : {&window->wbBrowser(), &window->wikiBrowser()}) {
         browser->Navigate2(url);
         ASSERT_TRUE(loaded(*browser, url));
     }

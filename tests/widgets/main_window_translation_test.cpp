@@ -55,7 +55,7 @@ TEST_P(MainWindowTextLength, ChoosesGetOrTheEnglishPageByBytes) {
     if (!c.byBrowser) {
         EXPECT_EQ(window.output(), expected);
         EXPECT_FALSE(window->blnWebTranslating());
-        EXPECT_EQ(window->wbEBrowser().LocationURL(), window.englishPage());
+        EXPECT_EQ(window->wbEBrowser().LocationURL(), QString()) << "a short text needs no page";
         return;
     }
     EXPECT_EQ(window.output(), QString());
@@ -65,7 +65,7 @@ TEST_P(MainWindowTextLength, ChoosesGetOrTheEnglishPageByBytes) {
     ASSERT_TRUE(waitUntil([&] { return window.output() == expected; }))
         << "output: " << window.output().left(40).toStdString();
     ASSERT_TRUE(waitUntil([&] {
-        const host::WebEngineBrowser& wbE = window->wbEBrowser();
+        const host::DeferredBrowser& wbE = window->wbEBrowser();
         return !window->blnWebTranslating() && wbE.LocationURL() == window.englishPage() &&
                !wbE.Busy();
     }));

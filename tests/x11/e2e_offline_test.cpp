@@ -1,5 +1,5 @@
 // The built program with nothing running on its own service's port: the first lookup starts
-// the service beside the program, which answers from the offline dictionaries.
+// the service from the program's libexec folder, which answers from the offline dictionaries.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -21,15 +21,8 @@ quint16 freePort() {
     return probe.serverPort();
 }
 
-// The session's program runs from app-N/ under the scratch folder; its helpers are looked for
-// in libexec/mirulex/ beside that folder, as in an installed copy.
-void installServiceBesideTheSessions() {
-    const QString scratch = qEnvironmentVariable("MIRULEX_TEST_SCRATCH");
-    ASSERT_FALSE(scratch.isEmpty());
-    const QString libexec = scratch + QStringLiteral("/libexec/mirulex");
-    ASSERT_TRUE(QDir().mkpath(libexec));
-    QFile::link(LocalService::program(), libexec + QStringLiteral("/mirulex-local-service"));
-    // The index the test run built, where the service looks for it: no build in this test.
+// The index the test run built, where the service looks for it: no build in this test.
+void seedTheIndex() {
     const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
                           QStringLiteral("/mirulex");
     ASSERT_TRUE(QDir().mkpath(cache));
@@ -39,7 +32,7 @@ void installServiceBesideTheSessions() {
 class OfflineProgramTest : public testing::Test {
   protected:
     OfflineProgramTest() {
-        installServiceBesideTheSessions();
+        seedTheIndex();
         QFile settings(session_.settingsPath());
         EXPECT_TRUE(settings.open(QIODevice::Append | QIODevice::Text));
         settings.write(QStringLiteral("LocalService=%1\n").arg(base_).toUtf8());

@@ -1,5 +1,7 @@
 #include "x11/e2e_session.h"
 
+#include "support/local_service.h"
+
 #include <gtest/gtest.h>
 
 #include <QClipboard>
@@ -7,6 +9,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QThread>
 
@@ -22,11 +25,20 @@ QString scratchFolder() {
     return scratch.isEmpty() ? QDir::tempPath() : scratch;
 }
 
+// The bin folder of a copy laid out as installed: the program's parts sit in libexec/mirulex/
+// beside it.
 QString newAppFolder() {
     static int counter = 0;
-    QString path = scratchFolder() + QStringLiteral("/app-%1").arg(++counter);
-    QDir().mkpath(path);
-    return path;
+    const QString root = scratchFolder() + QStringLiteral("/app-%1").arg(++counter);
+    const QString parts = root + QStringLiteral("/libexec/mirulex");
+    QDir().mkpath(parts);
+    const QString module = QStringLiteral(MIRULEX_BROWSER_MODULE);
+    EXPECT_TRUE(QFile::link(module, parts + u'/' + QFileInfo(module).fileName()));
+    // The service the program starts by itself when its own address refuses connections.
+    EXPECT_TRUE(QFile::link(LocalService::program(), parts + QStringLiteral("/mirulex-local-service")));
+    QString bin = root + QStringLiteral("/bin");
+    QDir().mkpath(bin);
+    return bin;
 }
 
 // The text between the first and the last double quote of an xprop answer.
@@ -38,14 +50,16 @@ QString quotedValue(const QString& answer) {
 
 // xdotool gives up with an X error when a window it is looking at goes away mid-search (a
 // popup or a browser's helper window, under load): that search is repeated, never counted.
-std::optional<QStringList> searchVisibleWindows(const QStringList& criteria) {
+std::optional<QStringList> searchWindows(const QStringList& criteria, bool onlyVisible = true) {
     QStringList windows;
     const bool answered = waitUntil(
         [&] {
+            QStringList arguments{QStringLiteral("search")};
+            if (onlyVisible) {
+                arguments += QStringLiteral("--onlyvisible");
+            }
             QProcess search;
-            search.start(
-                QStringLiteral("xdotool"),
-                QStringList{QStringLiteral("search"), QStringLiteral("--onlyvisible")} + criteria);
+            search.start(QStringLiteral("xdotool"), arguments + criteria);
             if (!search.waitForFinished(kToolTimeoutMs)) {
                 search.kill();
                 search.waitForFinished();
@@ -63,6 +77,16 @@ std::optional<QStringList> searchVisibleWindows(const QStringList& criteria) {
 }
 
 }  // namespace
+
+int resultPixelsOf(const QImage& shot, QRgb colour) {
+    int count = 0;
+    for (int y = kResultTop; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x) {
+            count += shot.pixel(x, y) == colour ? 1 : 0;
+        }
+    }
+    return count;
+}
 
 bool waitUntil(const std::function<bool()>& condition, int timeoutMs) {
     QElapsedTimer timer;
@@ -95,11 +119,11 @@ QByteArray runTool(const QString& program, const QStringList& arguments) {
     return tool.readAllStandardOutput();
 }
 
-QString findWindow(const QStringList& criteria) {
+QString findWindow(const QStringList& criteria, bool onlyVisible) {
     QString window;
     waitUntil(
         [&] {
-            const auto found = searchVisibleWindows(criteria);
+            const auto found = searchWindows(criteria, onlyVisible);
             window = found && !found->isEmpty() ? found->first() : QString();
             return !window.isEmpty();
         },
@@ -147,26 +171,32 @@ MirulexSession::~MirulexSession() {
     }
 }
 
-bool MirulexSession::start() {
+bool MirulexSession::start(bool opensMinimized) {
     process_.start();
     if (!process_.waitForStarted()) {
         ADD_FAILURE() << "the program did not start: " << process_.errorString().toStdString();
         return false;
     }
     windowId_ = findWindow({QStringLiteral("--pid"), QString::number(process_.processId()),
-                            QStringLiteral("--name"), QStringLiteral("^Mirulex")});
+                            QStringLiteral("--name"), QStringLiteral("^Mirulex")},
+                           !opensMinimized);
     if (windowId_.isEmpty()) {
         ADD_FAILURE() << "the program's window did not appear";
         return false;
     }
+    if (opensMinimized) {
+        return true;
+    }
     // The window manager gives a new window the focus; typing before that would go elsewhere.
-    const bool focused = waitUntil([this] {
-        return QString::fromLatin1(
-                   runTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")}))
-                   .trimmed() == windowId_;
-    });
+    const bool focused = waitUntil([this] { return focusedWindow() == windowId_; });
     EXPECT_TRUE(focused) << "the program's window never got the focus";
     return focused;
+}
+
+QString MirulexSession::focusedWindow() {
+    return QString::fromLatin1(
+               runTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")}))
+        .trimmed();
 }
 
 void MirulexSession::click(QPoint clientPosition, int button) const {
@@ -195,8 +225,7 @@ void MirulexSession::pasteIntoInput(const QString& text) const {
 }
 
 int MirulexSession::visibleWindowCount() const {
-    const auto windows =
-        searchVisibleWindows({QStringLiteral("--class"), QStringLiteral("^mirulex$")});
+    const auto windows = searchWindows({QStringLiteral("--class"), QStringLiteral("^mirulex$")});
     EXPECT_TRUE(windows.has_value()) << "xdotool kept failing";
     return windows ? static_cast<int>(windows->size()) : -1;
 }
@@ -250,9 +279,12 @@ QString MirulexSession::caption() const {
 }
 
 QString MirulexSession::opacityProperty() const {
+    return windowProperty(QStringLiteral("_NET_WM_WINDOW_OPACITY"));
+}
+
+QString MirulexSession::windowProperty(const QString& name) const {
     const QString answer = QString::fromLatin1(
-        runTool(QStringLiteral("xprop"),
-                {QStringLiteral("-id"), windowId_, QStringLiteral("_NET_WM_WINDOW_OPACITY")}));
+        runTool(QStringLiteral("xprop"), {QStringLiteral("-id"), windowId_, name}));
     const qsizetype equals = answer.indexOf(QStringLiteral(" = "));
     return equals < 0 ? QString() : answer.mid(equals + 3).trimmed();
 }
@@ -261,6 +293,10 @@ QImage MirulexSession::screenshot() const {
     return QImage::fromData(runTool(QStringLiteral("import"), {QStringLiteral("-window"), windowId_,
                                                                QStringLiteral("png:-")}),
                             "PNG");
+}
+
+bool MirulexSession::resultShows(QRgb colour) const {
+    return waitUntil([&] { return resultPixelsOf(screenshot(), colour) > kBandPixels; }, 10000);
 }
 
 bool MirulexSession::endsCleanly(int timeoutMs) {

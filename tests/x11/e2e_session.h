@@ -22,6 +22,15 @@ inline constexpr QPoint kTabStrip{200, 65};
 // Below the tab strip: where the output pane and the result browsers appear.
 inline constexpr int kResultTop = 78;
 
+// The dictionary route's headword box, and the header band of the service's article pages.
+inline constexpr QRgb kHeadwordGrey = 0xFFCCCCCC;
+inline constexpr QRgb kArticleHeader = 0xFFEEEEFF;
+// A band of some 470 x 20 pixels; far more than a stray pixel of that colour in the frame.
+inline constexpr int kBandPixels = 2000;
+
+// Pixels of exactly that colour in the result rectangle of a window's picture.
+int resultPixelsOf(const QImage& shot, QRgb colour);
+
 // Processes of the desktop answer in their own time: waits poll the state they expect, up to
 // a few seconds, while the test's own events (its clipboard) keep being served.
 bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
@@ -30,8 +39,9 @@ void pause(int milliseconds);
 // Runs a desktop tool to its end, bounded; returns its standard output.
 QByteArray runTool(const QString& program, const QStringList& arguments);
 
-// The first visible window that xdotool's search criteria match, waiting for it; empty if none.
-QString findWindow(const QStringList& criteria);
+// The first window that xdotool's search criteria match, waiting for it; empty if none. Only
+// windows on the screen count unless onlyVisible is false.
+QString findWindow(const QStringList& criteria, bool onlyVisible = true);
 
 // The Dictionary lines that keep a session quiet: no launch capture, no auto-close, the window
 // at the stored place so that X and Y are written.
@@ -50,8 +60,9 @@ class MirulexSession {
     MirulexSession(MirulexSession&&) = delete;
     MirulexSession& operator=(MirulexSession&&) = delete;
 
-    // Starts the program and waits for its window; false (with a failure reported) otherwise.
-    [[nodiscard]] bool start();
+    // Starts the program and waits for its window and its focus; false (with a failure
+    // reported) otherwise. A window that opens minimised is only waited for.
+    [[nodiscard]] bool start(bool opensMinimized = false);
 
     void click(QPoint clientPosition, int button = 1) const;
     void typeText(const QString& ascii) const;
@@ -66,8 +77,15 @@ class MirulexSession {
     [[nodiscard]] bool resultBecomes(const QString& expected, int timeoutMs = 5000) const;
 
     [[nodiscard]] QString caption() const;
+    // The X window the program showed at its start, and the one that has the focus now.
+    [[nodiscard]] const QString& windowId() const { return windowId_; }
+    [[nodiscard]] static QString focusedWindow();
     [[nodiscard]] QString opacityProperty() const;
+    // The value of one property of the program's window, as xprop writes it; empty when unset.
+    [[nodiscard]] QString windowProperty(const QString& name) const;
     [[nodiscard]] QImage screenshot() const;
+    // Whether a band of that colour comes to show in the result rectangle.
+    [[nodiscard]] bool resultShows(QRgb colour) const;
 
     // True when the program ended by itself with exit code 0.
     [[nodiscard]] bool endsCleanly(int timeoutMs = 5000);
@@ -77,6 +95,8 @@ class MirulexSession {
     [[nodiscard]] QString settingsPath() const;
     // The "key=value" lines of the settings file's section, in file order.
     [[nodiscard]] QStringList sectionLines(const QString& section) const;
+
+    [[nodiscard]] qint64 processId() const { return process_.processId(); }
 
   private:
     [[nodiscard]] int visibleWindowCount() const;

@@ -1,8 +1,7 @@
-#include "host/webengine_browser.h"
+#include "host/webengine/webengine_browser.h"
 
 #include <QEvent>
 #include <QEventLoop>
-#include <QPalette>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEngineLoadingInfo>
@@ -15,8 +14,9 @@
 #include <memory>
 #include <utility>
 
-#include "host/document_scripts.h"
-#include "host/silent_page.h"
+#include "host/webengine/document_scripts.h"
+#include "host/webengine/process_setup.h"
+#include "host/webengine/silent_page.h"
 
 namespace mirulex::host {
 
@@ -56,14 +56,12 @@ void applySettings(QWebEngineSettings* settings, const BrowserOptions& options) 
 
 WebEngineBrowser::WebEngineBrowser(QWidget* parentWidget, const BrowserOptions& options,
                                    QObject* parent)
-    : Browser(parent), options_(options), container_(new QWidget(parentWidget)) {
+    : WidgetBrowser(parentWidget, parent),
+      options_(options),
+      hasDocument_(options.startsOnBlankPage),
+      location_(options.startsOnBlankPage ? kBlank : QString()) {
     auto* layout = new QVBoxLayout(container_);
     layout->setContentsMargins(0, 0, 0, 0);
-    // Until the engine draws, the container shows what a blank page looks like.
-    QPalette palette = container_->palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    container_->setPalette(palette);
-    container_->setAutoFillBackground(true);
     container_->installEventFilter(this);
 }
 
@@ -73,7 +71,7 @@ WebEngineBrowser::~WebEngineBrowser() {
     if (page_) {
         page_->disconnect(this);
     }
-    delete container_.data();
+    deleteContainer();
 }
 
 void WebEngineBrowser::Navigate2(const QString& url) {
@@ -119,26 +117,6 @@ void WebEngineBrowser::navigateBlankWithoutEngine() {
 
 QString WebEngineBrowser::LocationURL() const {
     return location_;
-}
-
-void WebEngineBrowser::setVisible(bool visible) {
-    if (container_) {
-        container_->setVisible(visible);
-    }
-}
-
-bool WebEngineBrowser::Visible() const {
-    return container_ && !container_->isHidden();
-}
-
-void WebEngineBrowser::setBounds(const QRect& rect) {
-    if (container_) {
-        container_->setGeometry(rect);
-    }
-}
-
-QRect WebEngineBrowser::bounds() const {
-    return container_ ? container_->geometry() : QRect();
 }
 
 void WebEngineBrowser::setSilent(bool silent) {
@@ -200,13 +178,14 @@ bool WebEngineBrowser::eventFilter(QObject* watched, QEvent* event) {
         !blankPageWrites_.isEmpty()) {
         ensureEngineForDocument();
     }
-    return Browser::eventFilter(watched, event);
+    return WidgetBrowser::eventFilter(watched, event);
 }
 
 void WebEngineBrowser::ensureEngine() {
     if (page_ || !container_) {
         return;
     }
+    prepareEngineProcess();
     // Owned by their Qt parents. The profile has no storage name: off the record, nothing is
     // written to the user's folders. It is created after the view so that the container deletes
     // the page before its profile.

@@ -1,4 +1,4 @@
-#include "host/document_scripts.h"
+#include "host/webengine/document_scripts.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -7,7 +7,8 @@
 #include <QWebEnginePage>
 #include <QWidget>
 
-#include "host/browser.h"
+#include "host/browser_engine.h"
+#include "host/widget_browser.h"
 
 class QWebEngineLoadingInfo;
 
@@ -15,16 +16,11 @@ namespace mirulex::host {
 
 class SilentPage;
 
-struct BrowserOptions {
-    // Scripts of the page itself; the program's own document operations run either way.
-    bool pageJavaScript = true;
-};
-
 // Browser on Qt WebEngine, shown in a plain container widget that the window lays out. The
 // engine starts only when it is first needed: a blank page is kept by this object alone, and
 // what is written into it is replayed once the engine exists. Document operations are
 // synchronous; those that answer wait for the engine in a bounded local event loop.
-class WebEngineBrowser : public Browser {
+class WebEngineBrowser : public WidgetBrowser {
     Q_OBJECT
   public:
     WebEngineBrowser(QWidget* parentWidget, const BrowserOptions& options,
@@ -35,19 +31,9 @@ class WebEngineBrowser : public Browser {
     WebEngineBrowser(WebEngineBrowser&&) = delete;
     WebEngineBrowser& operator=(WebEngineBrowser&&) = delete;
 
-    [[nodiscard]] QWidget* widget() const { return container_; }
-    // Starts the engine now. The first engine of a window must start before the window is
-    // shown: starting it later makes the window lose the keyboard focus on X11.
-    void startEngine() { ensureEngine(); }
-
     void Navigate2(const QString& url) override;
     [[nodiscard]] QString LocationURL() const override;
     [[nodiscard]] bool Busy() const override { return busy_; }
-
-    void setVisible(bool visible) override;
-    [[nodiscard]] bool Visible() const override;
-    void setBounds(const QRect& rect) override;
-    [[nodiscard]] QRect bounds() const override;
 
     void setSilent(bool silent) override;
     [[nodiscard]] bool Silent() const override { return silent_; }
@@ -84,7 +70,6 @@ class WebEngineBrowser : public Browser {
     void onLoadingChanged(const QWebEngineLoadingInfo& info);
 
     const BrowserOptions options_;
-    QPointer<QWidget> container_;
     QPointer<SilentPage> page_;
     bool silent_ = false;
     bool offline_ = false;

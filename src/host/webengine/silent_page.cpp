@@ -1,4 +1,4 @@
-#include "host/silent_page.h"
+#include "host/webengine/silent_page.h"
 
 #include <QAuthenticator>
 #include <QCoreApplication>

@@ -1,0 +1,192 @@
+#include "host/deferred_browser.h"
+
+#include <QEvent>
+#include <utility>
+
+#include "host/browser_module.h"
+
+namespace mirulex::host {
+
+namespace {
+
+const QString kBlank = QStringLiteral("about:blank");
+
+bool isBlank(const QString& url) {
+    return url.trimmed().compare(kBlank, Qt::CaseInsensitive) == 0;
+}
+
+}  // namespace
+
+DeferredBrowser::DeferredBrowser(QWidget* parentWidget, const BrowserOptions& options,
+                                 QObject* parent)
+    : WidgetBrowser(parentWidget, parent), options_(options) {
+    container_->installEventFilter(this);
+}
+
+DeferredBrowser::~DeferredBrowser() {
+    // The engine's browser goes before the container that holds its view.
+    engine_.reset();
+    deleteContainer();
+}
+
+bool DeferredBrowser::hasEngine() const {
+    return engine_ != nullptr || browserEngine() != nullptr;
+}
+
+Browser* DeferredBrowser::engineBrowser() {
+    if (engine_ || !container_) {
+        return engine_.get();
+    }
+    BrowserEngine* engine = browserEngine();
+    if (engine == nullptr) {
+        return nullptr;
+    }
+    BrowserOptions options = options_;
+    options.startsOnBlankPage = hasBlankPage_;
+    engine_ = engine->createBrowser(container_, options);
+    if (!engine_) {
+        return nullptr;
+    }
+    // The stand-in's pending blank page is superseded by the engine's document.
+    ++navigationSerial_;
+    busy_ = false;
+    engine_->setSilent(silent_);
+    engine_->setOffline(offline_);
+    connect(engine_.get(), &Browser::DocumentComplete, this, &Browser::DocumentComplete);
+    connect(engine_.get(), &Browser::ProgressChange, this, &Browser::ProgressChange);
+    connect(engine_.get(), &Browser::BeforeNavigate2, this, &Browser::BeforeNavigate2,
+            Qt::DirectConnection);
+    bodyMirror_.reset();
+    for (const Write& operation : std::exchange(pendingWrites_, {})) {
+        operation(*engine_);
+    }
+    return engine_.get();
+}
+
+bool DeferredBrowser::write(const Write& operation) {
+    if (!engine_) {
+        if (!hasBlankPage_) {
+            return false;
+        }
+        if (!(container_ && container_->isVisible())) {
+            pendingWrites_.push_back(operation);
+            return true;
+        }
+    }
+    Browser* browser = engineBrowser();
+    return browser != nullptr && operation(*browser);
+}
+
+bool DeferredBrowser::eventFilter(QObject* watched, QEvent* event) {
+    // Markup written into the blank page must be seen as soon as the browser is on screen.
+    if (watched == container_ && event->type() == QEvent::Show && !engine_ &&
+        !pendingWrites_.empty()) {
+        (void)engineBrowser();
+    }
+    return WidgetBrowser::eventFilter(watched, event);
+}
+
+void DeferredBrowser::Navigate2(const QString& url) {
+    if (engine_) {
+        engine_->Navigate2(url);
+        return;
+    }
+    if (isBlank(url)) {
+        navigateBlank();
+        return;
+    }
+    if (Browser* browser = engineBrowser()) {
+        browser->Navigate2(url);
+    }
+}
+
+void DeferredBrowser::navigateBlank() {
+    ++navigationSerial_;
+    bool cancel = false;
+    emit BeforeNavigate2(kBlank, &cancel);
+    if (cancel) {
+        return;
+    }
+    pendingWrites_.clear();
+    bodyMirror_.reset();
+    busy_ = true;
+    // Completion is reported later, as for any navigation, so handlers never run inside Navigate2.
+    QMetaObject::invokeMethod(
+        this,
+        [this, serial = navigationSerial_] {
+            if (serial != navigationSerial_) {
+                return;
+            }
+            busy_ = false;
+            hasBlankPage_ = true;
+            emit DocumentComplete(kBlank);
+        },
+        Qt::QueuedConnection);
+}
+
+QString DeferredBrowser::LocationURL() const {
+    if (engine_) {
+        return engine_->LocationURL();
+    }
+    return hasBlankPage_ ? kBlank : QString();
+}
+
+bool DeferredBrowser::Busy() const {
+    return engine_ ? engine_->Busy() : busy_;
+}
+
+void DeferredBrowser::setSilent(bool silent) {
+    silent_ = silent;
+    if (engine_) {
+        engine_->setSilent(silent);
+    }
+}
+
+void DeferredBrowser::setOffline(bool offline) {
+    offline_ = offline;
+    if (engine_) {
+        engine_->setOffline(offline);
+    }
+}
+
+std::optional<QString> DeferredBrowser::bodyInnerHtml() {
+    if (engine_) {
+        return engine_->bodyInnerHtml();
+    }
+    if (!hasBlankPage_) {
+        return std::nullopt;
+    }
+    // The blank page holds what was written into it, else an empty body.
+    return bodyMirror_.value_or(QString());
+}
+
+bool DeferredBrowser::setBodyInnerHtml(const QString& html) {
+    if (!write([html](Browser& browser) { return browser.setBodyInnerHtml(html); })) {
+        return false;
+    }
+    if (!engine_) {
+        bodyMirror_ = html;
+    }
+    return true;
+}
+
+bool DeferredBrowser::createStyleSheet(const QString& name, const QString& css) {
+    return write([name, css](Browser& browser) { return browser.createStyleSheet(name, css); });
+}
+
+bool DeferredBrowser::setInnerTextByName(const QString& name, const QString& text) {
+    Browser* browser = hasElements() ? engineBrowser() : nullptr;
+    return browser != nullptr && browser->setInnerTextByName(name, text);
+}
+
+std::optional<QString> DeferredBrowser::innerTextById(const QString& id) {
+    Browser* browser = hasElements() ? engineBrowser() : nullptr;
+    return browser != nullptr ? browser->innerTextById(id) : std::nullopt;
+}
+
+bool DeferredBrowser::clickById(const QString& id) {
+    Browser* browser = hasElements() ? engineBrowser() : nullptr;
+    return browser != nullptr && browser->clickById(id);
+}
+
+}  // namespace mirulex::host
