@@ -52,17 +52,10 @@ class LookupHost {
     [[nodiscard]] virtual host::Browser& wiki() = 0;
     [[nodiscard]] virtual host::Browser& wbE() = 0;
     [[nodiscard]] virtual const settings::ServiceAddresses& services() const = 0;
-<<<<<<< HEAD
 
     // Before a browser loads a page of `address`: starts the program's own local service when
     // the address is its and nothing listens there. True when it had to be started.
     virtual bool startOwnServiceIfDown(const QString& /*address*/) { return false; }
-
-    // The waits of the long-text route: one pass over pending events, and a sleep.
-    virtual void processPendingEvents() = 0;
-    virtual void sleep(std::chrono::milliseconds duration) = 0;
-=======
->>>>>>> main
 };
 
 }  // namespace mirulex::lookup
