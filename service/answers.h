@@ -10,6 +10,19 @@ namespace mirulex::service {
 
 enum class Site { translation, dictionary, encyclopedia };
 
+// What kind of site a page belongs to, in the site's name: 翻訳, 辞書, 百科事典.
+[[nodiscard]] inline QString siteKind(Site site) {
+    switch (site) {
+        case Site::translation:
+            return QStringLiteral("翻訳");
+        case Site::dictionary:
+            return QStringLiteral("辞書");
+        case Site::encyclopedia:
+            break;
+    }
+    return QStringLiteral("百科事典");
+}
+
 // Where the pages get their answers: the demo vocabulary, or the offline dictionaries.
 class Answers {
   public:

@@ -32,15 +32,7 @@ QByteArray DemoAnswers::identification(const QString& text) const {
 }
 
 QString DemoAnswers::siteName(Site site) const {
-    switch (site) {
-        case Site::translation:
-            return QStringLiteral("デモ翻訳");
-        case Site::dictionary:
-            return QStringLiteral("デモ辞書");
-        case Site::encyclopedia:
-            break;
-    }
-    return QStringLiteral("デモ百科事典");
+    return QStringLiteral("デモ") + siteKind(site);
 }
 
 QString DemoAnswers::footerHtml(Site site) const {

@@ -157,51 +157,41 @@ QString OfflineAnswers::englishOfWord(const QString& word) const {
     return {};
 }
 
-QString OfflineAnswers::japaneseToEnglish(const QString& text) const {
-    if (const QString whole = englishOfWord(oneLine(text)); !whole.isEmpty()) {
-        return whole;
-    }
+QString OfflineAnswers::glossJapanese(
+    const QString& text, const std::function<QString(const QString&)>& equivalentOf) const {
     QStringList lines;
     for (const QString& line : oneLine(text).split(u'\n')) {
         GlossLine gloss;
         for (const Morpheme& morpheme : morphology().split(line)) {
             if (morpheme.symbol) {
                 gloss.addPunctuation(morpheme.surface);
-                continue;
+            } else {
+                // Particles and auxiliaries stay bare: their glosses only say what they do.
+                gloss.addWord(morpheme.surface,
+                              morpheme.functionWord ? QString() : equivalentOf(morpheme.baseForm));
             }
-            QString english;
-            if (!morpheme.functionWord) {
-                const std::vector<EdictEntry> entries =
-                    dictionary_->japaneseEntries(morpheme.baseForm);
-                english = entries.empty() ? QString() : firstGloss(entries.front());
-            }
-            gloss.addWord(morpheme.surface, english);
         }
         lines.append(gloss.text());
     }
     return labelled(lines);
 }
 
+QString OfflineAnswers::japaneseToEnglish(const QString& text) const {
+    if (const QString whole = englishOfWord(oneLine(text)); !whole.isEmpty()) {
+        return whole;
+    }
+    return glossJapanese(text, [this](const QString& word) {
+        const std::vector<EdictEntry> entries = dictionary_->japaneseEntries(word);
+        return entries.empty() ? QString() : firstGloss(entries.front());
+    });
+}
+
 QString OfflineAnswers::japaneseToFrench(const QString& text) const {
     if (const QStringList whole = dictionary_->japaneseToFrench(oneLine(text)); !whole.isEmpty()) {
         return whole.join(QStringLiteral(", "));
     }
-    QStringList lines;
-    for (const QString& line : oneLine(text).split(u'\n')) {
-        GlossLine gloss;
-        for (const Morpheme& morpheme : morphology().split(line)) {
-            if (morpheme.symbol) {
-                gloss.addPunctuation(morpheme.surface);
-                continue;
-            }
-            const QStringList french = morpheme.functionWord
-                                           ? QStringList()
-                                           : dictionary_->japaneseToFrench(morpheme.baseForm);
-            gloss.addWord(morpheme.surface, french.value(0));
-        }
-        lines.append(gloss.text());
-    }
-    return labelled(lines);
+    return glossJapanese(
+        text, [this](const QString& word) { return dictionary_->japaneseToFrench(word).value(0); });
 }
 
 QString OfflineAnswers::japaneseOfWord(const QString& word, bool french) const {
@@ -305,15 +295,7 @@ QByteArray OfflineAnswers::identification(const QString& text) const {
 }
 
 QString OfflineAnswers::siteName(Site site) const {
-    switch (site) {
-        case Site::translation:
-            return QStringLiteral("オフライン翻訳");
-        case Site::dictionary:
-            return QStringLiteral("オフライン辞書");
-        case Site::encyclopedia:
-            break;
-    }
-    return QStringLiteral("オフライン百科事典");
+    return QStringLiteral("オフライン") + siteKind(site);
 }
 
 QString OfflineAnswers::footerHtml(Site site) const {

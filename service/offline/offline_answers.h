@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -32,6 +33,9 @@ class OfflineAnswers final : public Answers {
   private:
     [[nodiscard]] QString japaneseToEnglish(const QString& text) const;
     [[nodiscard]] QString japaneseToFrench(const QString& text) const;
+    // The labelled word-by-word gloss: each word with what `equivalentOf` gives its base form.
+    [[nodiscard]] QString glossJapanese(
+        const QString& text, const std::function<QString(const QString&)>& equivalentOf) const;
     [[nodiscard]] QString toJapanese(const QString& text, bool french) const;
     [[nodiscard]] QString englishOfWord(const QString& word) const;
     [[nodiscard]] QString japaneseOfWord(const QString& word, bool french) const;
