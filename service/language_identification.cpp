@@ -10,12 +10,6 @@
 #include <array>
 #include <utility>
 
-namespace CLD2 {
-// Declared in the detector's internal headers, exported by its library.
-const char* LanguageName(Language lang);
-const char* LanguageCode(Language lang);
-}  // namespace CLD2
-
 namespace mirulex::service {
 namespace {
 

@@ -177,7 +177,7 @@ QString OfflineAnswers::glossJapanese(
 }
 
 QString OfflineAnswers::japaneseToEnglish(const QString& text) const {
-    if (const QString whole = englishOfWord(oneLine(text)); !whole.isEmpty()) {
+    if (QString whole = englishOfWord(oneLine(text)); !whole.isEmpty()) {
         return whole;
     }
     return glossJapanese(text, [this](const QString& word) {
@@ -206,7 +206,7 @@ QString OfflineAnswers::japaneseOfWord(const QString& word, bool french) const {
 }
 
 QString OfflineAnswers::toJapanese(const QString& text, bool french) const {
-    if (const QString whole = japaneseOfWord(oneLine(text), french); !whole.isEmpty()) {
+    if (QString whole = japaneseOfWord(oneLine(text), french); !whole.isEmpty()) {
         return whole;
     }
     static const QRegularExpression word(QStringLiteral(R"(\p{L}[\p{L}\p{M}\d'’-]*)"));
