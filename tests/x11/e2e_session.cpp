@@ -11,6 +11,8 @@
 #include <QGuiApplication>
 #include <QThread>
 
+#include "support/local_service.h"
+
 namespace mirulex::test {
 namespace {
 
@@ -34,6 +36,9 @@ QString newAppFolder() {
          {QStringLiteral(MIRULEX_BROWSER_MODULE), QStringLiteral(MIRULEX_KEEPER)}) {
         EXPECT_TRUE(QFile::link(part, parts + u'/' + QFileInfo(part).fileName()));
     }
+    // The service the program starts by itself when its own address refuses connections.
+    EXPECT_TRUE(
+        QFile::link(LocalService::program(), parts + QStringLiteral("/mirulex-local-service")));
     QString bin = root + QStringLiteral("/bin");
     QDir().mkpath(bin);
     return bin;
