@@ -34,8 +34,13 @@ class OfflineProgramTest : public testing::Test {
     OfflineProgramTest() {
         seedTheIndex();
         QFile settings(session_.settingsPath());
-        EXPECT_TRUE(settings.open(QIODevice::Append | QIODevice::Text));
-        settings.write(QStringLiteral("LocalService=%1\n").arg(base_).toUtf8());
+        EXPECT_TRUE(settings.open(QIODevice::ReadWrite | QIODevice::Text));
+        QString text = QString::fromUtf8(settings.readAll());
+        text.replace(QStringLiteral("LocalService=\n"),
+                     QStringLiteral("LocalService=%1\n").arg(base_));
+        EXPECT_TRUE(settings.resize(0));
+        EXPECT_TRUE(settings.seek(0));
+        settings.write(text.toUtf8());
     }
     ~OfflineProgramTest() override { stopServicesOnPort(port_); }
 
