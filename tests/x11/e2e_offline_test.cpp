@@ -33,14 +33,7 @@ class OfflineProgramTest : public testing::Test {
   protected:
     OfflineProgramTest() {
         seedTheIndex();
-        QFile settings(session_.settingsPath());
-        EXPECT_TRUE(settings.open(QIODevice::ReadWrite | QIODevice::Text));
-        QString text = QString::fromUtf8(settings.readAll());
-        text.replace(QStringLiteral("LocalService=\n"),
-                     QStringLiteral("LocalService=%1\n").arg(base_));
-        EXPECT_TRUE(settings.resize(0));
-        EXPECT_TRUE(settings.seek(0));
-        settings.write(text.toUtf8());
+        session_.setOwnService(base_);
     }
     ~OfflineProgramTest() override { stopServicesOnPort(port_); }
 

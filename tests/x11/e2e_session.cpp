@@ -312,6 +312,17 @@ bool MirulexSession::endsCleanly(int timeoutMs) {
     return process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == 0;
 }
 
+void MirulexSession::setOwnService(const QString& address) const {
+    QFile settings(settingsPath());
+    ASSERT_TRUE(settings.open(QIODevice::ReadWrite | QIODevice::Text));
+    QString text = QString::fromUtf8(settings.readAll());
+    text.replace(QStringLiteral("\nLocalService=\n"),
+                 QStringLiteral("\nLocalService=%1\n").arg(address));
+    ASSERT_TRUE(settings.resize(0));
+    ASSERT_TRUE(settings.seek(0));
+    settings.write(text.toUtf8());
+}
+
 QString MirulexSession::settingsPath() const {
     return settingsPath_;
 }
