@@ -125,17 +125,8 @@ class Peers {
     bool ready_ = false;
 };
 
-class DragTest : public testing::Test {
+class DragTest : public SharedPeersTest<Peers> {
   protected:
-    static void SetUpTestSuite() { peers_ = new Peers(); }
-    static void TearDownTestSuite() {
-        delete peers_;
-        peers_ = nullptr;
-    }
-    void SetUp() override {
-        ASSERT_TRUE(peers_->ready()) << "the other applications did not start";
-    }
-
     // Presses the left button on the handle and waits until the drag has begun.
     void startDrag() const {
         movePointer(window_.handleCentre());
@@ -144,11 +135,8 @@ class DragTest : public testing::Test {
         ASSERT_TRUE(waitUntil([&] { return window_->dragHandle().dragging(); }));
     }
 
-    static Peers* peers_;
     CaptureWindow window_{{}};
 };
-
-Peers* DragTest::peers_ = nullptr;
 
 TEST_F(DragTest, PaneShowsWhatLiesUnderThePointerAndTheHandleComesBack) {
     struct Case {
