@@ -160,6 +160,8 @@ MirulexSession::MirulexSession(const QString& serviceUrl, const QStringList& dic
          {"Translation", "Dictionary", "LanguageIdentification", "Encyclopedia"}) {
         lines += QString::fromLatin1(service) + u'=' + serviceUrl;
     }
+    // The program never starts a service of its own here, least of all on the default port.
+    lines += QStringLiteral("LocalService=");
     settings.write((lines.join(u'\n') + u'\n').toUtf8());
     process_.setProgram(program);
     // The program's own messages go to the test's log, where a failure report shows them.
@@ -325,6 +327,17 @@ bool MirulexSession::endsCleanly(int timeoutMs) {
 
 QString MirulexSession::programPath() const {
     return process_.program();
+}
+
+void MirulexSession::setOwnService(const QString& address) const {
+    QFile settings(settingsPath());
+    ASSERT_TRUE(settings.open(QIODevice::ReadWrite | QIODevice::Text));
+    QString text = QString::fromUtf8(settings.readAll());
+    text.replace(QStringLiteral("\nLocalService=\n"),
+                 QStringLiteral("\nLocalService=%1\n").arg(address));
+    ASSERT_TRUE(settings.resize(0));
+    ASSERT_TRUE(settings.seek(0));
+    settings.write(text.toUtf8());
 }
 
 QString MirulexSession::settingsPath() const {
