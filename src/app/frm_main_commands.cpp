@@ -8,6 +8,7 @@
 #include "app/frm_main.h"
 #include "app/mod_clipboard.h"
 #include "app/mod_ini.h"
+#include "capture/selection_watcher.h"
 #include "commands/app_folder_files.h"
 #include "commands/mode_tabs.h"
 #include "commands/option_dialogs.h"
@@ -74,6 +75,9 @@ void frmMain::onMenuChosen(MenuControl control, int index) {
 void frmMain::onOptionsCommand(int index) {
     const QString folder = QCoreApplication::applicationDirPath();
     switch (index) {
+        case 3:
+            watcher_->setEnabled(menus_->isChecked(MenuControl::mnuPopMenu, 3));
+            break;
         case 8:
             changeFontSize();
             break;
@@ -155,15 +159,6 @@ void frmMain::onCopyMenuCommand(int index) {
 
 // Key preview: the window sees every key of its children before they do.
 bool frmMain::eventFilter(QObject* watched, QEvent* event) {
-    const bool isMouseButton =
-        event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease;
-    if (watched == Image1_[1] && isMouseButton &&
-        static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
-        if (event->type() == QEvent::MouseButtonRelease) {
-            menus_->popupAtCursor(MenuControl::mnuPop3);
-        }
-        return true;
-    }
     const bool isKey = event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease;
     if (!isKey || !belongsTo(watched, this)) {
         return QWidget::eventFilter(watched, event);

@@ -26,16 +26,16 @@ int main(int argc, char** argv) {
         return 0;
     }
     const QString strIniFile = mirulex::settingsFilePath(QCoreApplication::applicationDirPath());
+    auto desktop = mirulex::host::makeDesktop();
     mirulex::LaunchCapture capture;
     {
-        const auto desktop = mirulex::host::makeDesktop();
         mirulex::host::SystemClipboard clipboard;
         capture = mirulex::runLaunchCapture(*desktop, clipboard, strIniFile);
     }
     if (!capture.showWindow) {
         return 0;
     }
-    mirulex::frmMain window(strIniFile, capture);
+    mirulex::frmMain window(strIniFile, capture, std::move(desktop));
     mirulex::host::onTerminationSignals(window, [&window] { window.close(); });
     window.show();
     return QApplication::exec();
