@@ -3,6 +3,7 @@
 #include <QUrl>
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <string>
 
@@ -117,6 +118,28 @@ void serveStatus(const httplib::Request& request, httplib::Response& response) {
     response.set_content(request.get_param_value("body"), "text/plain; charset=utf-8");
 }
 
+// A dictionary entry whose definition tries to load a page nobody asked for, by the kind in
+// p: a meta refresh, a frame, or a frame that the server redirects. The page it aims at counts
+// its visitors, so a test can tell that nothing loaded it.
+void serveHostileEntry(const httplib::Request& request, httplib::Response& response) {
+    const QString target = baseAddress(request) + QStringLiteral("/fault/hostile/target");
+    const QString redirected = baseAddress(request) + QStringLiteral("/fault/redirect-to?url=") +
+                               QString::fromLatin1(QUrl::toPercentEncoding(target));
+    const QString kind = textParameter(request, "p");
+    QString markup;
+    if (kind == u"refresh") {
+        markup = QStringLiteral("<meta http-equiv=\"refresh\" content=\"0; url=%1\">").arg(target);
+    } else if (kind == u"frame") {
+        markup = QStringLiteral("<iframe src=\"%1\"></iframe>").arg(target);
+    } else if (kind == u"redirected-frame") {
+        markup = QStringLiteral("<iframe src=\"%1\"></iframe>").arg(redirected);
+    }
+    response.set_content(toUtf8(QStringLiteral("<h1>罠</h1><div class=\"source-dic\"></div>"
+                                               "<table><tr><td>罠の説明%1</td></tr></table>")
+                                    .arg(markup)),
+                         "text/html; charset=utf-8");
+}
+
 }  // namespace
 
 void addFaultEndpoints(httplib::Server& server, const StopSignal& stop) {
@@ -145,6 +168,17 @@ void addFaultEndpoints(httplib::Server& server, const StopSignal& stop) {
     server.Get("/fault/redirect", serveRedirectChain);
     server.Get("/fault/redirect-to", serveRedirectTo);
     server.Get("/fault/status", serveStatus);
+    static std::atomic<int> hostileVisits{0};
+    server.Get("/fault/hostile/dsearch", serveHostileEntry);
+    server.Get("/fault/hostile/target", [](const httplib::Request& /*request*/,
+                                           httplib::Response& response) {
+        ++hostileVisits;
+        response.set_content("<p id=\"hostile\">hostile page</p>", "text/html; charset=utf-8");
+    });
+    server.Get("/fault/hostile/visits",
+               [](const httplib::Request& /*request*/, httplib::Response& response) {
+                   response.set_content(std::to_string(hostileVisits.load()), "text/plain");
+               });
 }
 
 }  // namespace mirulex::service

@@ -5,12 +5,15 @@
 #include <QMessageBox>
 #include <utility>
 
+#include "app/drag_handle.h"
 #include "app/handle_pictures.h"
 #include "app/mod_ini.h"
+#include "capture/selection_watcher.h"
 #include "commands/mode_tabs.h"
 #include "commands/popup_menus.h"
 #include "core/app_identity.h"
 #include "host/deferred_browser.h"
+#include "host/desktop_factory.h"
 #include "lookup/mecab_reading.h"
 #include "lookup/translation_route.h"
 #include "panes/web_text.h"
@@ -30,10 +33,12 @@ QRect toRect(const panes::RectF& rect) {
 
 }  // namespace
 
-frmMain::frmMain(QString iniFile, LaunchCapture launchCapture, QWidget* parent)
+frmMain::frmMain(QString iniFile, LaunchCapture launchCapture,
+                 std::unique_ptr<host::Desktop> desktop, QWidget* parent)
     : QWidget(parent),
       iniFile_(std::move(iniFile)),
       launchCapture_(std::move(launchCapture)),
+      desktop_(desktop ? std::move(desktop) : host::makeDesktop()),
       services_(settings::readServiceAddresses(iniFile_)),
       requestFactory_([limits = HttpLimits{std::chrono::seconds(services_.timeoutSeconds)}] {
           return mirulex::fGetXMLHTTP(limits);
@@ -54,7 +59,6 @@ void frmMain::createChildren() {
     Image1_[0]->setPixmap(emptyWindowPicture());
     Image1_[0]->setGeometry(0, 0, 32, 28);
     Image1_[1] = new QLabel(this);
-    Image1_[1]->setPixmap(crosshairPicture());
     Image1_[1]->setGeometry(0, 0, 32, 32);
     Image1_[1]->setToolTip(
         QStringLiteral("取得したい文字があるウィンドウまでドラッグしてください"));
@@ -82,9 +86,14 @@ void frmMain::createChildren() {
         QCoreApplication::applicationDirPath(), services_.homePage,
         [this](const QString& caption) { setWindowTitle(caption); }, this);
     connect(menus_, &commands::PopupMenus::chosen, this, &frmMain::onMenuChosen);
-    Image1_[1]->installEventFilter(this);
+    const auto captureIntoInput = [this](const QString& text) { this->captureIntoInput(text); };
+    dragHandle_ = new DragHandle(*Image1_[1], *this, *desktop_, captureIntoInput,
+                                 [this] { menus_->popupAtCursor(commands::MenuControl::mnuPop3); });
+    watcher_ = new SelectionWatcher(
+        *desktop_, [this] { return static_cast<host::WindowId>(winId()); }, captureIntoInput, this);
 
-    wb_ = new host::DeferredBrowser(this, {.pageJavaScript = false}, this);
+    wb_ = new host::DeferredBrowser(
+        this, {.pageJavaScript = false, .askedNavigationsOnly = true}, this);
     wiki_ = new host::DeferredBrowser(this, {.pageJavaScript = true}, this);
     wbE_ = new host::DeferredBrowser(this, {.pageJavaScript = true}, this);
     wb_->setVisible(false);
@@ -105,6 +114,14 @@ void frmMain::sTranslate(int lngIndex, QString& strKey) {
 void frmMain::clearPanes() {
     WebText1(0).setText(QString());
     WebText1(1).setText(QString());
+}
+
+// The drag and the watcher deliver the same text again and again; rebuilding the pane for it
+// would cost a page build each time and change nothing the user sees.
+void frmMain::captureIntoInput(const QString& text) {
+    if (WebText1(0).Text() != text) {
+        WebText1(0).setText(text);
+    }
 }
 
 void frmMain::resizeEvent(QResizeEvent* event) {

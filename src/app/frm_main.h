@@ -13,12 +13,16 @@
 #include "app/tab_strip.h"
 #include "commands/menu_tree.h"
 #include "core/settings_keys.h"
+#include "host/desktop.h"
 #include "host/system_clipboard.h"
 #include "lookup/lookup_engine.h"
 #include "lookup/lookup_host.h"
 #include "panes/layout.h"
 
 namespace mirulex {
+
+class DragHandle;
+class SelectionWatcher;
 
 namespace commands {
 class PopupMenus;
@@ -36,8 +40,10 @@ class frmMain : public QWidget, private lookup::LookupHost {
   public:
     using RequestFactory = std::function<std::unique_ptr<HttpRequest>()>;
 
-    // launchCapture holds the saved texts of the start-up capture, which the load completes.
-    explicit frmMain(QString iniFile, LaunchCapture launchCapture = {}, QWidget* parent = nullptr);
+    // launchCapture holds the saved texts of the start-up capture, which the load completes;
+    // desktop is the one it ran on (without one, the window opens the desktop of its platform).
+    explicit frmMain(QString iniFile, LaunchCapture launchCapture = {},
+                     std::unique_ptr<host::Desktop> desktop = nullptr, QWidget* parent = nullptr);
     ~frmMain() override;
     frmMain(const frmMain&) = delete;
     frmMain& operator=(const frmMain&) = delete;
@@ -57,6 +63,9 @@ class frmMain : public QWidget, private lookup::LookupHost {
     [[nodiscard]] bool blnWebTranslating() const { return engine_->blnWebTranslating(); }
     [[nodiscard]] const panes::WindowPlacements& placements() const { return placements_; }
     [[nodiscard]] commands::PopupMenus& menus() const { return *menus_; }
+    [[nodiscard]] QLabel& Image1(int index) const { return *Image1_.at(index); }
+    [[nodiscard]] const DragHandle& dragHandle() const { return *dragHandle_; }
+    [[nodiscard]] const SelectionWatcher& watcher() const { return *watcher_; }
 
     // Replaces fGetXMLHTTP's component, so a run can be made without one.
     void setRequestFactory(RequestFactory factory) { requestFactory_ = std::move(factory); }
@@ -93,6 +102,8 @@ class frmMain : public QWidget, private lookup::LookupHost {
     void createChildren();
     void layoutPass();
     void clearPanes();
+    // A capture's text; a text the pane already shows is not written again.
+    void captureIntoInput(const QString& text);
 
     // frm_main_lifecycle.cpp
     void load();
@@ -121,6 +132,7 @@ class frmMain : public QWidget, private lookup::LookupHost {
 
     const QString iniFile_;
     const LaunchCapture launchCapture_;
+    const std::unique_ptr<host::Desktop> desktop_;
     host::SystemClipboard clipboard_;
     settings::ServiceAddresses services_;
     RequestFactory requestFactory_;
@@ -130,9 +142,12 @@ class frmMain : public QWidget, private lookup::LookupHost {
     // WndProc sees the window's messages from the end of the load to the start of the close.
     bool wndProcInstalled_ = false;
     bool closed_ = false;
+    bool painted_ = false;
 
     commands::PopupMenus* menus_ = nullptr;
     std::array<QLabel*, 2> Image1_{};
+    DragHandle* dragHandle_ = nullptr;
+    SelectionWatcher* watcher_ = nullptr;
     QPushButton* cmd_ = nullptr;
     std::array<panes::WebText*, 2> WebText1_{};
     SplitterBar* pic_ = nullptr;

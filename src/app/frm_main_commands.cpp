@@ -5,15 +5,16 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 
-#include "core/app_identity.h"
 #include "app/frm_main.h"
 #include "app/mod_clipboard.h"
 #include "app/mod_ini.h"
+#include "capture/selection_watcher.h"
 #include "commands/app_folder_files.h"
 #include "commands/mode_tabs.h"
 #include "commands/option_dialogs.h"
 #include "commands/popup_menus.h"
 #include "commands/transparency.h"
+#include "core/app_identity.h"
 #include "host/shell_open.h"
 #include "host/window_opacity.h"
 #include "panes/key_codes.h"
@@ -74,6 +75,9 @@ void frmMain::onMenuChosen(MenuControl control, int index) {
 void frmMain::onOptionsCommand(int index) {
     const QString folder = QCoreApplication::applicationDirPath();
     switch (index) {
+        case 3:
+            watcher_->setEnabled(menus_->isChecked(MenuControl::mnuPopMenu, 3));
+            break;
         case 8:
             changeFontSize();
             break;
@@ -104,9 +108,13 @@ void frmMain::onOptionsCommand(int index) {
 
 void frmMain::changeFontSize() {
     blnBusy_ = true;
-    const QString answer = QInputDialog::getText(
-        this, commands::kFontSizeTitle.toString(), commands::kFontSizePrompt.toString(),
-        QLineEdit::Normal, QString::number(WebText1(0).FontSize()));
+    QInputDialog dialog(this);
+    dialog.setWindowTitle(commands::kFontSizeTitle.toString());
+    dialog.setLabelText(commands::kFontSizePrompt.toString());
+    dialog.setTextValue(QString::number(WebText1(0).FontSize()));
+    dialog.setOkButtonText(commands::kFontSizeOk.toString());
+    dialog.setCancelButtonText(commands::kFontSizeCancel.toString());
+    const QString answer = dialog.exec() == QDialog::Accepted ? dialog.textValue() : QString();
     if (const auto size = commands::fontSizeFromInput(answer)) {
         WebText1(0).setFontSize(static_cast<float>(*size));
         WebText1(1).setFontSize(static_cast<float>(*size));
@@ -151,15 +159,6 @@ void frmMain::onCopyMenuCommand(int index) {
 
 // Key preview: the window sees every key of its children before they do.
 bool frmMain::eventFilter(QObject* watched, QEvent* event) {
-    const bool isMouseButton =
-        event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease;
-    if (watched == Image1_[1] && isMouseButton &&
-        static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
-        if (event->type() == QEvent::MouseButtonRelease) {
-            menus_->popupAtCursor(MenuControl::mnuPop3);
-        }
-        return true;
-    }
     const bool isKey = event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease;
     if (!isKey || !belongsTo(watched, this)) {
         return QWidget::eventFilter(watched, event);

@@ -1,9 +1,11 @@
 // The main window's load, activation, deactivation and close.
 #include <QCloseEvent>
+#include <QTimer>
 
 #include "app/frm_main.h"
 #include "app/mod_ini.h"
 #include "app/widget_placement.h"
+#include "capture/selection_watcher.h"
 #include "commands/menu_help.h"
 #include "commands/popup_menus.h"
 #include "core/app_identity.h"
@@ -57,6 +59,7 @@ void frmMain::load() {
     if (!menus_->click(MenuControl::mnuTrans, readSetting(kTp))) {
         menus_->click(MenuControl::mnuTrans, kOpaque);
     }
+    watcher_->setEnabled(menus_->isChecked(MenuControl::mnuPopMenu, 3));
     // The Ex command flips its check mark, so it starts from the opposite of the stored state.
     menus_->setChecked(MenuControl::mnuPopMenu, 70, readSetting(kEx) == 0);
     menus_->click(MenuControl::mnuPopMenu, 70);
@@ -89,6 +92,14 @@ bool frmMain::event(QEvent* event) {
             break;
         case QEvent::WindowDeactivate:
             onDeactivated();
+            break;
+        case QEvent::Paint:
+            // Other applications are asked to expose their widgets once the window is on the
+            // screen: the request costs a trip to the session bus, which the first frame
+            // should not wait for.
+            if (!std::exchange(painted_, true)) {
+                QTimer::singleShot(0, this, [this] { desktop_->switchOnAccessibility(); });
+            }
             break;
         default:
             break;

@@ -28,4 +28,20 @@ QPixmap crosshairPicture() {
     return picture;
 }
 
+QPixmap dragCursorPicture() {
+    QPixmap picture(32, 32);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    const QPoint centre = kDragCursorHotSpot;
+    const auto drawCross = [&](const QPen& pen) {
+        painter.setPen(pen);
+        painter.drawLine(centre.x(), 2, centre.x(), 30);
+        painter.drawLine(2, centre.y(), 30, centre.y());
+        painter.drawEllipse(centre, 8, 8);
+    };
+    drawCross(QPen(Qt::white, 3, Qt::SolidLine, Qt::SquareCap));
+    drawCross(QPen(Qt::black, 1));
+    return picture;
+}
+
 }  // namespace mirulex

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPixmap>
+#include <QPoint>
 
 namespace mirulex {
 
@@ -9,5 +10,9 @@ namespace mirulex {
 // Image1(1): a black crosshair on a transparent ground, 32 x 32; drawn over the empty window it
 // shows the drag handle.
 [[nodiscard]] QPixmap crosshairPicture();
+// The pointer during a drag: a black crosshair with a white outline on a transparent ground,
+// 32 x 32, its hot spot at the centre.
+[[nodiscard]] QPixmap dragCursorPicture();
+inline constexpr QPoint kDragCursorHotSpot{16, 16};
 
 }  // namespace mirulex

@@ -4,11 +4,12 @@
 #include <QStandardPaths>
 
 #include "app/file_replace.h"
+#include "core/part_paths.h"
 
 namespace mirulex {
 
 QString settingsFilePath(const QString& executableDir) {
-    if (isWritableForSettings(executableDir)) {
+    if (isWritableForSettings(executableDir) && !isInstalledCopy(executableDir)) {
         return executableDir + QStringLiteral("/setting.ini");
     }
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +

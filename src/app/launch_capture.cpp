@@ -2,6 +2,7 @@
 
 #include "app/mod_clipboard.h"
 #include "app/mod_ini.h"
+#include "capture/cursor_text.h"
 #include "core/settings_keys.h"
 
 namespace mirulex {
@@ -39,13 +40,14 @@ LaunchCapture runLaunchCapture(host::Desktop& desktop, host::Clipboard& clipboar
     if (clipboard.text()) {
         return capture;
     }
-    const host::WindowId window = desktop.windowFromPoint(desktop.cursorPosition());
+    const QPoint cursor = desktop.cursorPosition();
+    const host::WindowId window = desktop.windowFromPoint(cursor);
     if (window == 0) {
         capture.showWindow = false;
         fSetClipboardText(clipboard, capture.strSavedClipboard, CF_UNICODETEXT);
         return capture;
     }
-    capture.strBootWindowText = desktop.fGetWindowText(window);
+    capture.strBootWindowText = fGetWindowTextAt(desktop, cursor, window);
     return capture;
 }
 

@@ -3,6 +3,7 @@
 #include "app/frm_main.h"
 #include "app/ini_path.h"
 #include "app/launch_capture.h"
+#include "app/qt_translations.h"
 #include "app/single_instance.h"
 #include "core/app_identity.h"
 #include "host/desktop_factory.h"
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
     mirulex::host::drawWithoutOpenGL();
     const QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("mirulex"));
+    mirulex::installQtTranslations();
     // Lets the desktop match the window to the installed desktop entry and its icon.
     QGuiApplication::setDesktopFileName(mirulex::kDesktopEntryId);
     // A second instance ends at once, before it touches the clipboard of the first.
@@ -24,16 +26,16 @@ int main(int argc, char** argv) {
         return 0;
     }
     const QString strIniFile = mirulex::settingsFilePath(QCoreApplication::applicationDirPath());
+    auto desktop = mirulex::host::makeDesktop();
     mirulex::LaunchCapture capture;
     {
-        const auto desktop = mirulex::host::makeDesktop();
         mirulex::host::SystemClipboard clipboard;
         capture = mirulex::runLaunchCapture(*desktop, clipboard, strIniFile);
     }
     if (!capture.showWindow) {
         return 0;
     }
-    mirulex::frmMain window(strIniFile, capture);
+    mirulex::frmMain window(strIniFile, capture, std::move(desktop));
     mirulex::host::onTerminationSignals(window, [&window] { window.close(); });
     window.show();
     return QApplication::exec();

@@ -1,7 +1,8 @@
 #include "commands/app_folder_files.h"
 
-#include <QDir>
 #include <QFileInfo>
+
+#include "core/part_paths.h"
 
 namespace mirulex::commands {
 
@@ -11,8 +12,7 @@ QString readMePath(const QString& applicationFolder) {
         return besideProgram;
     }
     // An installed copy has no read-me beside it in bin/: its read-me is the installed README.
-    QString installed =
-        QDir::cleanPath(applicationFolder + QStringLiteral("/" MIRULEX_DOC_FROM_BIN "/README.md"));
+    QString installed = installedDocumentFolder(applicationFolder) + QStringLiteral("/README.md");
     return QFileInfo::exists(installed) ? installed : besideProgram;
 }
 

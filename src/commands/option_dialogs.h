@@ -9,6 +9,9 @@ namespace mirulex::commands {
 // The font-size dialog of mnuPopMenu(8).
 inline constexpr QStringView kFontSizeTitle = u"フォントサイズ変更";
 inline constexpr QStringView kFontSizePrompt = u"フォントサイズを入力して下さい\r\n(8～72)";
+// Its buttons, whatever the desktop theme and Qt's catalogue would call them.
+inline constexpr QStringView kFontSizeOk = u"OK";
+inline constexpr QStringView kFontSizeCancel = u"キャンセル";
 inline constexpr int kMinimumFontSize = 8;
 inline constexpr int kMaximumFontSize = 72;
 

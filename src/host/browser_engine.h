@@ -12,6 +12,9 @@ namespace mirulex::host {
 struct BrowserOptions {
     // Scripts of the page itself; the program's own document operations run either way.
     bool pageJavaScript = true;
+    // Only navigations that BeforeNavigate2 was asked about load: sub-frames and automatic
+    // redirects (meta refresh, script, server) load nothing.
+    bool askedNavigationsOnly = false;
     // The browser starts with a blank document already loaded, as after Navigate2("about:blank").
     bool startsOnBlankPage = false;
 };

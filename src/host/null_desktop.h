@@ -17,6 +17,19 @@ class NullDesktop final : public Desktop {
     [[nodiscard]] WindowId windowFromPoint(QPoint screenPoint) const override;
     [[nodiscard]] QString fGetWindowText(WindowId window) const override;
     void processPendingEvents() override;
+
+    // It can reach nothing: every probe finds nothing.
+    [[nodiscard]] DesktopCapabilities capabilities() const override { return {}; }
+    [[nodiscard]] WindowId foregroundWindow() const override { return 0; }
+    [[nodiscard]] WindowId fGetRootWindow(WindowId window) const override { return window; }
+    [[nodiscard]] std::optional<AccessibleObject> accessibleObjectAt(QPoint /*point*/) override {
+        return std::nullopt;
+    }
+    [[nodiscard]] std::optional<DocumentSelection> documentSelection(WindowId /*window*/,
+                                                                     QPoint /*point*/) override {
+        return std::nullopt;
+    }
+    void switchOnAccessibility() override {}
 };
 
 }  // namespace mirulex::host

@@ -1,9 +1,14 @@
 #include "host/x11_desktop.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusVariant>
 #include <QRect>
 
 // Xlib last: its macros (None, Bool, Status) clash with names in Qt's headers.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -157,6 +162,8 @@ struct X11Desktop::Connection {
     Atom netWmName = 0;
     Atom utf8String = 0;
     Atom wmState = 0;
+    Atom netWmPid = 0;
+    Atom netActiveWindow = 0;
 
     [[nodiscard]] Display* get() const { return display.get(); }
     [[nodiscard]] Window root() const { return DefaultRootWindow(display.get()); }
@@ -177,6 +184,8 @@ std::unique_ptr<X11Desktop> X11Desktop::open() {
     connection->netWmName = XInternAtom(display, "_NET_WM_NAME", False);
     connection->utf8String = XInternAtom(display, "UTF8_STRING", False);
     connection->wmState = XInternAtom(display, "WM_STATE", False);
+    connection->netWmPid = XInternAtom(display, "_NET_WM_PID", False);
+    connection->netActiveWindow = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
     return std::make_unique<X11Desktop>(std::move(connection));
 }
 
@@ -263,6 +272,83 @@ QString X11Desktop::fGetWindowText(WindowId window) const {
 void X11Desktop::processPendingEvents() {
     XSync(connection_->get(), False);
     QCoreApplication::processEvents();
+}
+
+DesktopCapabilities X11Desktop::capabilities() const {
+    return {.keys = connection_->hasXTest, .windows = true, .accessibility = true};
+}
+
+WindowId X11Desktop::foregroundWindow() const {
+    Display* const display = connection_->get();
+    const ErrorTrap trap(display);
+    const Property active =
+        readProperty(display, connection_->root(), connection_->netActiveWindow, XA_WINDOW, 1);
+    if (active.type != XA_WINDOW || active.format != 32 || active.count != 1) {
+        return 0;
+    }
+    // Format 32 properties arrive as longs, whatever their size on the wire.
+    return *reinterpret_cast<const unsigned long*>(active.data.get());
+}
+
+WindowId X11Desktop::fGetRootWindow(WindowId window) const {
+    Display* const display = connection_->get();
+    const ErrorTrap trap(display);
+    Window current = window;
+    for (;;) {
+        if (readProperty(display, current, connection_->wmState, AnyPropertyType, 0).type != None) {
+            return current;
+        }
+        Window root = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        const Status status = XQueryTree(display, current, &root, &parent, &children, &count);
+        const std::unique_ptr<Window, XFreeDeleter> freeChildren(children);
+        if (status == 0 || parent == 0 || parent == root) {
+            return current;
+        }
+        current = parent;
+    }
+}
+
+std::optional<AtspiProbe::Target> X11Desktop::probeTarget(WindowId window) const {
+    if (window == 0) {
+        return std::nullopt;
+    }
+    Display* const display = connection_->get();
+    const ErrorTrap trap(display);
+    const Property pid = readProperty(display, window, connection_->netWmPid, XA_CARDINAL, 1);
+    if (trap.failed() || pid.type != XA_CARDINAL || pid.format != 32 || pid.count != 1) {
+        return std::nullopt;
+    }
+    const auto process =
+        static_cast<qint64>(*reinterpret_cast<const unsigned long*>(pid.data.get()));
+    // The program's own widgets answer on this very thread: a question would wait on itself.
+    if (process == 0 || process == QCoreApplication::applicationPid()) {
+        return std::nullopt;
+    }
+    return AtspiProbe::Target{.window = window, .pid = process, .title = fGetWindowText(window)};
+}
+
+std::optional<AccessibleObject> X11Desktop::accessibleObjectAt(QPoint screenPoint) {
+    const std::optional<AtspiProbe::Target> target = probeTarget(windowFromPoint(screenPoint));
+    return target ? atspi_.objectAt(*target, screenPoint) : std::nullopt;
+}
+
+std::optional<DocumentSelection> X11Desktop::documentSelection(WindowId window,
+                                                               QPoint screenPoint) {
+    const std::optional<AtspiProbe::Target> target = probeTarget(fGetRootWindow(window));
+    return target ? atspi_.documentSelection(*target, screenPoint) : std::nullopt;
+}
+
+void X11Desktop::switchOnAccessibility() {
+    QDBusMessage enable = QDBusMessage::createMethodCall(
+        QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"));
+    enable << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled")
+           << QVariant::fromValue(QDBusVariant(true));
+    enable.setAutoStartService(true);
+    QDBusConnection::sessionBus().asyncCall(enable);
 }
 
 }  // namespace mirulex::host

@@ -2,12 +2,14 @@
 
 #include <memory>
 
+#include "host/atspi_probe.h"
 #include "host/desktop.h"
 
 namespace mirulex::host {
 
 // The X11 desktop on a connection of its own: keys through the XTest extension, windows and
-// their titles (_NET_WM_NAME, else WM_NAME) through the X server.
+// their titles (_NET_WM_NAME, else WM_NAME) through the X server, other applications' widgets
+// through the accessibility bus.
 class X11Desktop final : public Desktop {
     struct Connection;
 
@@ -30,8 +32,24 @@ class X11Desktop final : public Desktop {
     [[nodiscard]] QString fGetWindowText(WindowId window) const override;
     void processPendingEvents() override;
 
+    [[nodiscard]] DesktopCapabilities capabilities() const override;
+    // _NET_ACTIVE_WINDOW, as the window manager keeps it.
+    [[nodiscard]] WindowId foregroundWindow() const override;
+    // The nearest window up from it that carries WM_STATE; below the root at the most.
+    [[nodiscard]] WindowId fGetRootWindow(WindowId window) const override;
+    [[nodiscard]] std::optional<AccessibleObject> accessibleObjectAt(QPoint screenPoint) override;
+    [[nodiscard]] std::optional<DocumentSelection> documentSelection(WindowId window,
+                                                                     QPoint screenPoint) override;
+    // Sets org.a11y.Status IsEnabled on the session bus.
+    void switchOnAccessibility() override;
+
   private:
+    // The application behind a window, for the accessibility bus; nothing for a window of this
+    // program's own or one that names no process.
+    [[nodiscard]] std::optional<AtspiProbe::Target> probeTarget(WindowId window) const;
+
     std::unique_ptr<Connection> connection_;
+    AtspiProbe atspi_;
 };
 
 }  // namespace mirulex::host

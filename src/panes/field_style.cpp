@@ -35,7 +35,9 @@ FieldStyle parseFieldStyle(const QString& cssText) {
         }
         const QString property = declaration.left(colon).trimmed().toLower();
         const QString value = declaration.mid(colon + 1).trimmed();
-        if (property == u"font-size") {
+        if (property == u"font-family") {
+            style.fontFamily = value.section(u',', 0, 0).trimmed().remove(u'"').remove(u'\'');
+        } else if (property == u"font-size") {
             style.fontSizePx = parseLength(value);
         } else if (property == u"height") {
             style.heightPx = parseLength(value);

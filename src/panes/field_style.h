@@ -8,6 +8,7 @@ namespace mirulex::panes {
 // What a style sheet says about the page's text field. A declaration that CSS would drop (a
 // negative or unreadable length) is absent; the colours are the values as written.
 struct FieldStyle {
+    QString fontFamily;  // the first family named, without quotes
     std::optional<double> fontSizePx;
     std::optional<double> heightPx;
     QString color;

@@ -7,6 +7,7 @@
 #include <QSignalBlocker>
 #include <algorithm>
 
+#include "host/font_families.h"
 #include "panes/field_style.h"
 #include "panes/key_codes.h"
 #include "panes/units.h"
@@ -138,6 +139,9 @@ void WebText::showDocument() {
                                  : parseFieldStyle(document->styleSheets().back().cssText);
 
     QFont font = this->font();
+    if (!style.fontFamily.isEmpty()) {
+        font.setFamilies(host::fontFamiliesFor(style.fontFamily));
+    }
     if (style.fontSizePx) {
         font.setPixelSize(std::max(1, static_cast<int>(roundHalfEven(*style.fontSizePx))));
     }

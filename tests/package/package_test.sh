@@ -12,7 +12,8 @@ deb=("$scratch"/out/mirulex_*.deb)
 failed=0
 
 depends=$(dpkg-deb -f "${deb[0]}" Depends)
-for wanted in mecab-ipadic-utf8 fonts-noto-cjk qt6-qpa-plugins libqt6widgets6 \
+for wanted in mecab-ipadic-utf8 fonts-noto-cjk fonts-liberation2 qt6-translations-l10n \
+    qt6-qpa-plugins libqt6widgets6 \
     libqt6webenginewidgets6 libmecab2 libicu72; do
     grep -Eq "(^|, )$wanted( |,|$)" <<<"$depends" ||
         { echo "FAIL: Depends lacks $wanted: $depends"; failed=1; }
@@ -20,6 +21,7 @@ done
 
 contents=$(dpkg-deb -c "${deb[0]}")
 for path in ./usr/bin/mirulex ./usr/libexec/mirulex/mirulex-local-service \
+    ./usr/libexec/mirulex/mirulex-browser-webengine.so \
     ./usr/share/mirulex/demo_vocabulary.json ./usr/share/doc/mirulex/README.md \
     ./usr/share/doc/mirulex/copyright ./usr/share/man/man1/mirulex.1.gz \
     ./usr/share/applications/org.mirulex.Mirulex.desktop \

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/mod_clipboard.h"
+#include "support/fake_desktop.h"
 
 namespace mirulex {
 namespace {
@@ -52,7 +53,7 @@ class FakeClipboard : public host::Clipboard {
 
 // The application in front holds `selection` and copies it when Ctrl+C reaches it: during the
 // next event pass, or only when the test says so (a copy that comes too late for the capture).
-class FakeDesktop : public host::Desktop {
+class FakeDesktop : public test::FakeDesktop {
   public:
     FakeDesktop(Journal& journal, FakeClipboard& clipboard)
         : journal_(journal), clipboard_(clipboard) {}
@@ -66,13 +67,6 @@ class FakeDesktop : public host::Desktop {
         } else if (virtualKey == kVirtualKeyC && down && controlDown_ && !selection.isEmpty()) {
             copyPending_ = true;
         }
-    }
-    [[nodiscard]] QPoint cursorPosition() const override { return cursor; }
-    [[nodiscard]] host::WindowId windowFromPoint(QPoint point) const override {
-        return windows.value(point, 0);
-    }
-    [[nodiscard]] QString fGetWindowText(host::WindowId window) const override {
-        return titles.value(window);
     }
     void processPendingEvents() override {
         journal_.push_back(QStringLiteral("events"));
@@ -90,9 +84,6 @@ class FakeDesktop : public host::Desktop {
 
     QString selection;
     bool copyArrivesLate = false;
-    QPoint cursor{40, 30};
-    QHash<QPoint, host::WindowId> windows;
-    QMap<host::WindowId, QString> titles;
 
   private:
     Journal& journal_;

@@ -606,6 +606,17 @@ TEST_F(SettingsPathTest, InstalledCopyUsesTheConfigFolder) {
     setMode(installed, kFolderReadWrite);
 }
 
+// Installed into a prefix the user may write (~/.local), the copy is known by its documents
+// folder and still keeps its settings with the user's configuration, not in bin/.
+TEST_F(SettingsPathTest, WritableInstalledCopyUsesTheConfigFolder) {
+    const QString bin = filePath(QStringLiteral("bin"));
+    ASSERT_TRUE(QDir().mkpath(bin));
+    ASSERT_TRUE(QDir().mkpath(filePath(QStringLiteral("share/doc/mirulex"))));
+    const QString config = filePath(QStringLiteral("config"));
+    const ScopedEnvironment xdg("XDG_CONFIG_HOME", config.toLocal8Bit());
+    EXPECT_EQ(settingsFilePath(bin), config + QStringLiteral("/mirulex/setting.ini"));
+}
+
 TEST_F(ProfileFileTest, ServiceAddressesFallBackToTheLocalService) {
     writeBytes(path_,
                "[Services]\nTranslation = http://translate.test:8080 \nTimeout=30\n"

@@ -8,8 +8,10 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <memory>
 #include <optional>
 
+#include "app/qt_translations.h"
 #include "commands/popup_menus.h"
 #include "main_window_fixture.h"
 
@@ -227,6 +229,26 @@ TEST_F(CommandsTest, FKeyRunsItsTabThenRebuildsBothPanes) {
         EXPECT_EQ(window.output(), c.output);
         EXPECT_EQ(window.input(), c.input);
         EXPECT_EQ(window->windowTitle(), kIdleCaption);
+    }
+}
+
+// Qt's own texts in the panes, in Japanese once the program has installed Qt's catalogue.
+TEST_F(CommandsTest, PaneContextMenuReadsJapanese) {
+    installQtTranslations();
+    MainWindow window(service->baseUrl());
+    for (const int pane : {0, 1}) {
+        SCOPED_TRACE(pane);
+        auto* field = window->WebText1(pane).findChild<QPlainTextEdit*>();
+        ASSERT_NE(field, nullptr);
+        const std::unique_ptr<QMenu> menu(field->createStandardContextMenu());
+        QStringList captions;
+        for (const QAction* action : menu->actions()) {
+            if (!action->isSeparator()) {
+                captions << action->text().section(u'\t', 0, 0);
+            }
+        }
+        EXPECT_EQ(captions, QStringList({"元に戻す(&U)", "やり直す(&R)", "切り取り(&T)",
+                                         "コピー(&C)", "貼り付け(&P)", "削除", "すべてを選択"}));
     }
 }
 

@@ -5,7 +5,9 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QInputDialog>
 #include <algorithm>
@@ -548,6 +550,7 @@ struct ShownModal {
     QString text;
     QString value;  // the text field's default text; none for a message box
     QMessageBox::StandardButtons buttons;
+    QStringList buttonTexts;
     bool busy = false;
     bool survivedDeactivation = false;
 };
@@ -573,7 +576,16 @@ class ModalAnswerer : public QObject {
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Show) {
             if (auto* dialog = qobject_cast<QInputDialog*>(watched)) {
-                note({dialog->windowTitle(), dialog->labelText(), dialog->textValue(), {}});
+                QStringList buttonTexts;
+                for (const QAbstractButton* button :
+                     dialog->findChild<QDialogButtonBox*>()->buttons()) {
+                    buttonTexts << button->text();
+                }
+                note({dialog->windowTitle(),
+                      dialog->labelText(),
+                      dialog->textValue(),
+                      {},
+                      buttonTexts});
                 QMetaObject::invokeMethod(
                     dialog,
                     [dialog, answer = answer_] {
@@ -586,7 +598,7 @@ class ModalAnswerer : public QObject {
                     },
                     Qt::QueuedConnection);
             } else if (auto* box = qobject_cast<QMessageBox*>(watched)) {
-                note({box->windowTitle(), box->text(), {}, box->standardButtons()});
+                note({box->windowTitle(), box->text(), {}, box->standardButtons(), {}});
                 QMetaObject::invokeMethod(
                     box, [box] { box->done(QMessageBox::Ok); }, Qt::QueuedConnection);
             }
@@ -641,6 +653,7 @@ TEST_F(LifecycleTest, FontSizeDialogTakesWholeSizesFrom8To72AndWritesThemAtOnce)
         EXPECT_EQ(dialog.title, QStringLiteral("フォントサイズ変更"));
         EXPECT_EQ(dialog.text, QStringLiteral("フォントサイズを入力して下さい\r\n(8～72)"));
         EXPECT_EQ(dialog.value, QString::number(before));
+        EXPECT_EQ(dialog.buttonTexts, QStringList({"OK", "キャンセル"}));
         EXPECT_TRUE(dialog.busy);
         EXPECT_TRUE(dialog.survivedDeactivation);
         EXPECT_FALSE(window->blnBusy());

@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QUrl>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
+#include <memory>
 #include <optional>
 
 #include "main_window_fixture.h"
@@ -120,13 +124,17 @@ TEST_F(MainWindowRoutes, LinksToTheDictionarySiteAreFetchedOthersNavigate) {
         " a.click();");
     const QString capitalised = base + QStringLiteral("/author/?via=Yahoo");
     const QString capitals = base + QStringLiteral("/author/?via=YAHOO");
+    // The engine lowercases a host before it asks; the test must see the host as written.
+    const QString capitalHost =
+        QStringLiteral("http://Yahoo.localhost:%1/author/").arg(service->port());
     MainWindow window(base);
     host::DeferredBrowser& wb = window->wbBrowser();
     for (const LinkCase& c :
          {LinkCase{"the definition's link", QStringLiteral("document.querySelector('a').click()"),
                    std::nullopt},
           LinkCase{"Yahoo", clickNewLink.arg(capitalised), capitalised},
-          LinkCase{"YAHOO", clickNewLink.arg(capitals), capitals}}) {
+          LinkCase{"YAHOO", clickNewLink.arg(capitals), capitals},
+          LinkCase{"Yahoo host", clickNewLink.arg(capitalHost), capitalHost}}) {
         SCOPED_TRACE(c.name);
         window.setInput(QStringLiteral("猫"));
         window.pressTab(8);
@@ -231,6 +239,42 @@ TEST_F(MainWindowRoutes, LanguageIdentificationNamesTheLanguageInJapanese) {
         window.lookUp(QStringLiteral("言語識別"));
         EXPECT_EQ(window.output(), c.shown);
         EXPECT_TRUE(window->WebText1(1).isVisible());
+    }
+}
+
+// What a GET of the address answers, as text; empty when it fails.
+QString fetched(const QString& url) {
+    QNetworkAccessManager network;
+    std::unique_ptr<QNetworkReply> reply(network.get(QNetworkRequest(QUrl(url))));
+    waitUntil([&] { return reply->isFinished(); }, 10s);
+    return QString::fromUtf8(reply->readAll());
+}
+
+// A definition may carry markup that loads a page by itself. Only what the program writes and
+// the links the user follows may load in the dictionary pane: a meta refresh, a frame, or a
+// frame that the server redirects load nothing.
+TEST_F(MainWindowRoutes, DefinitionsCannotLoadPagesByThemselves) {
+    const QString hostile = service->baseUrl() + QStringLiteral("/fault/hostile");
+    MainWindow window(hostile);
+    host::DeferredBrowser& wb = window->wbBrowser();
+    for (const char* kind : {"refresh", "frame", "redirected-frame"}) {
+        SCOPED_TRACE(kind);
+        window.setInput(QString::fromLatin1(kind));
+        window.pressTab(8);
+        ASSERT_TRUE(waitUntil([&] {
+            return pageText(wb, QStringLiteral("document.body.innerText")).contains(u"罠の説明");
+        }));
+        const QString location = wb.LocationURL();
+        const QString visitsBefore = fetched(hostile + QStringLiteral("/visits"));
+        ASSERT_FALSE(visitsBefore.isEmpty());
+
+        // Long enough for a refresh of 0 seconds or a frame to load its page.
+        const bool visited = waitUntil(
+            [&] { return fetched(hostile + QStringLiteral("/visits")) != visitsBefore; }, 2s);
+
+        EXPECT_FALSE(visited);
+        EXPECT_EQ(wb.LocationURL(), location);
+        EXPECT_TRUE(pageText(wb, QStringLiteral("document.body.innerText")).contains(u"罠の説明"));
     }
 }
 

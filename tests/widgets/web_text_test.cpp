@@ -3,8 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QGlyphRun>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
+#include <QProcess>
+#include <QRawFont>
+#include <QTextLayout>
 #include <functional>
 #include <ostream>
 
@@ -143,6 +149,45 @@ TEST_F(WebTextTest, StyleSheetDecidesTheFieldsLook) {
     EXPECT_EQ(field()->font().pixelSize(), 20);
     EXPECT_EQ(field()->palette().color(QPalette::Base), QColor(Qt::green));
     EXPECT_EQ(field()->palette().color(QPalette::Text), QColor(Qt::red));
+}
+
+// The fonts that draw each run of the text in the field's font, in order.
+QStringList drawingFamilies(const QFont& font, const QString& text) {
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    QStringList families;
+    for (const QGlyphRun& run : layout.glyphRuns()) {
+        families << run.rawFont().familyName();
+    }
+    return families;
+}
+
+// What the font configuration's own tool names for a pattern.
+QString fcMatch(const QString& pattern) {
+    QProcess tool;
+    tool.start(QStringLiteral("fc-match"),
+               {QStringLiteral("-f"), QStringLiteral("%{family[0]}"), pattern});
+    return tool.waitForFinished() ? QString::fromUtf8(tool.readAllStandardOutput()) : QString();
+}
+
+// The page asks for Arial: Latin text is drawn in the font the configuration puts in its place,
+// and Japanese in the configuration's Japanese font, never in a Chinese one.
+TEST_F(WebTextTest, ArialComesThroughTheFontConfigurationWithAJapaneseFallback) {
+    loadDocument();
+    const QString latin = fcMatch(QStringLiteral("Arial:lang=en"));
+    const QString japanese = fcMatch(QStringLiteral("sans-serif:lang=ja"));
+    ASSERT_FALSE(latin.isEmpty());
+    ASSERT_FALSE(japanese.isEmpty());
+
+    EXPECT_EQ(QFontInfo(field()->font()).family(), latin);
+    const QStringList hello = drawingFamilies(field()->font(), QStringLiteral("Hello"));
+    EXPECT_EQ(hello, QStringList{latin});
+    const QStringList kanji = drawingFamilies(field()->font(), QStringLiteral("直"));
+    ASSERT_EQ(kanji.size(), 1);
+    EXPECT_EQ(kanji.front(), japanese);
+    EXPECT_TRUE(QFontDatabase::writingSystems(kanji.front()).contains(QFontDatabase::Japanese));
 }
 
 TEST_F(WebTextTest, LockedFieldRejectsTypingAndDisabledFieldTakesNoInput) {

@@ -13,7 +13,8 @@ namespace mirulex::test {
 namespace {
 
 // The install rules put into a prefix of the test's own, then run from there as a user's copy.
-// Its bin/ folder is made read-only, as a system's is, so the settings go to XDG_CONFIG_HOME.
+// The prefix is the user's own, as ~/.local is: the copy is known as installed by its documents,
+// not by a read-only bin/.
 class InstalledCopyTest : public testing::Test {
   protected:
     static void SetUpTestSuite() {
@@ -25,13 +26,6 @@ class InstalledCopyTest : public testing::Test {
                        QStringLiteral("--prefix"), prefix_});
         installed_ = install.waitForFinished(60000) &&
                      install.exitStatus() == QProcess::NormalExit && install.exitCode() == 0;
-        QFile::setPermissions(bin(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    }
-
-    static void TearDownTestSuite() {
-        // The scratch folder is removed after the test; that needs bin/ writable again.
-        QFile::setPermissions(
-            bin(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
 
     void SetUp() override { ASSERT_TRUE(installed_) << "cmake --install failed"; }
@@ -47,6 +41,7 @@ TEST_F(InstalledCopyTest, EveryPartIsWhereTheHierarchyPutsIt) {
     for (const char* part : {
              "bin/mirulex",
              "libexec/mirulex/mirulex-local-service",
+             "libexec/mirulex/mirulex-browser-webengine.so",
              "share/mirulex/demo_vocabulary.json",
              "share/doc/mirulex/README.md",
              "share/doc/mirulex/copyright",
@@ -84,6 +79,24 @@ TEST_F(InstalledCopyTest, LooksUpThroughItsOwnServiceAndKeepsItsSettingsInTheUse
         session.sectionLines(QStringLiteral("Dictionary")).contains(QStringLiteral("Tp=10")))
         << session.settingsPath().toStdString();
     EXPECT_FALSE(QFileInfo::exists(bin() + QStringLiteral("/setting.ini")));
+}
+
+// The dictionary pane is a page in the browser engine, which the installed copy loads from its
+// own libexec/mirulex/, not from the build tree.
+TEST_F(InstalledCopyTest, ShowsDictionaryPagesThroughItsOwnBrowserModule) {
+    const LocalService service({}, at(QStringLiteral("libexec/mirulex/mirulex-local-service")));
+    MirulexSession session(service.baseUrl(), quietOptions(), at(QStringLiteral("bin/mirulex")));
+    ASSERT_TRUE(session.start());
+    session.pasteIntoInput(QStringLiteral("猫"));
+    session.click(kTabDictionary);
+    EXPECT_TRUE(session.resultShows(kHeadwordGrey)) << "no grey headword box";
+
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(session.processId()));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    const QString mapped = QString::fromUtf8(maps.readAll());
+    EXPECT_TRUE(mapped.contains(
+        QDir::cleanPath(at(QStringLiteral("libexec/mirulex/mirulex-browser-webengine.so")))));
+    EXPECT_FALSE(mapped.contains(QStringLiteral(MIRULEX_BUILD_DIR)));
 }
 
 // The read-me entry opens the installed README through the desktop's opener: here a handler of

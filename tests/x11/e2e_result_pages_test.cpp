@@ -1,37 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <QColor>
-#include <QImage>
-
 #include "support/local_service.h"
 #include "x11/e2e_session.h"
 
 namespace mirulex::test {
 namespace {
-
-// The dictionary route's headword box.
-constexpr QRgb kHeadwordGrey = 0xFFCCCCCC;
-// The header band of the service's article pages.
-constexpr QRgb kArticleHeader = 0xFFEEEEFF;
-
-// Pixels of exactly that colour in the result rectangle, below the tab strip.
-int resultPixelsOf(const QImage& shot, QRgb colour) {
-    int count = 0;
-    for (int y = kResultTop; y < shot.height(); ++y) {
-        for (int x = 0; x < shot.width(); ++x) {
-            count += shot.pixel(x, y) == colour ? 1 : 0;
-        }
-    }
-    return count;
-}
-
-// A band of some 470 x 20 pixels; far more than a stray pixel of that colour in the frame.
-constexpr int kBandPixels = 2000;
-
-bool resultShowsColour(const MirulexSession& session, QRgb colour) {
-    return waitUntil([&] { return resultPixelsOf(session.screenshot(), colour) > kBandPixels; },
-                     10000);
-}
 
 class ResultPagesTest : public testing::Test {
   protected:
@@ -44,8 +17,7 @@ TEST_F(ResultPagesTest, DictionaryLookupShowsTheHeadwordBox) {
     ASSERT_LT(resultPixelsOf(session_.screenshot(), kHeadwordGrey), kBandPixels);
     session_.pasteIntoInput(QStringLiteral("猫"));
     session_.click(kTabDictionary);
-    EXPECT_TRUE(resultShowsColour(session_, kHeadwordGrey))
-        << "no grey headword box below the tab strip";
+    EXPECT_TRUE(session_.resultShows(kHeadwordGrey)) << "no grey headword box below the tab strip";
     // The output pane was emptied for the lookup, although the page is what shows.
     EXPECT_EQ(session_.copyResult(), QString());
 }
@@ -60,7 +32,7 @@ TEST(FirstBrowserTest, KeepsTheWindowAndItsFocusWithAutoCloseOn) {
     ASSERT_TRUE(session.start());
     session.pasteIntoInput(QStringLiteral("猫"));
     session.click(kTabDictionary);
-    ASSERT_TRUE(resultShowsColour(session, kHeadwordGrey));
+    ASSERT_TRUE(session.resultShows(kHeadwordGrey));
     pause(1000);
     ASSERT_TRUE(session.isRunning()) << "the program closed as if it had lost the activation";
     EXPECT_EQ(findWindow({QStringLiteral("--name"), QStringLiteral("^Mirulex")}),
@@ -78,7 +50,7 @@ TEST_F(ResultPagesTest, EncyclopediaArticleReplacesTheOutputPaneUntilTheNextTran
 
     session_.pasteIntoInput(QStringLiteral("東京"));
     session_.click(kTabWikipedia);
-    EXPECT_TRUE(resultShowsColour(session_, kArticleHeader)) << "no article page on show";
+    EXPECT_TRUE(session_.resultShows(kArticleHeader)) << "no article page on show";
     EXPECT_EQ(session_.copyResult(), QString());
 
     session_.click(kInputPane);

@@ -74,6 +74,16 @@ std::optional<QStringList> searchWindows(const QStringList& criteria, bool onlyV
 
 }  // namespace
 
+int resultPixelsOf(const QImage& shot, QRgb colour) {
+    int count = 0;
+    for (int y = kResultTop; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x) {
+            count += shot.pixel(x, y) == colour ? 1 : 0;
+        }
+    }
+    return count;
+}
+
 bool waitUntil(const std::function<bool()>& condition, int timeoutMs) {
     QElapsedTimer timer;
     timer.start();
@@ -279,6 +289,10 @@ QImage MirulexSession::screenshot() const {
     return QImage::fromData(runTool(QStringLiteral("import"), {QStringLiteral("-window"), windowId_,
                                                                QStringLiteral("png:-")}),
                             "PNG");
+}
+
+bool MirulexSession::resultShows(QRgb colour) const {
+    return waitUntil([&] { return resultPixelsOf(screenshot(), colour) > kBandPixels; }, 10000);
 }
 
 bool MirulexSession::endsCleanly(int timeoutMs) {

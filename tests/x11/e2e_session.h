@@ -22,6 +22,15 @@ inline constexpr QPoint kTabStrip{200, 65};
 // Below the tab strip: where the output pane and the result browsers appear.
 inline constexpr int kResultTop = 78;
 
+// The dictionary route's headword box, and the header band of the service's article pages.
+inline constexpr QRgb kHeadwordGrey = 0xFFCCCCCC;
+inline constexpr QRgb kArticleHeader = 0xFFEEEEFF;
+// A band of some 470 x 20 pixels; far more than a stray pixel of that colour in the frame.
+inline constexpr int kBandPixels = 2000;
+
+// Pixels of exactly that colour in the result rectangle of a window's picture.
+int resultPixelsOf(const QImage& shot, QRgb colour);
+
 // Processes of the desktop answer in their own time: waits poll the state they expect, up to
 // a few seconds, while the test's own events (its clipboard) keep being served.
 bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
@@ -75,6 +84,8 @@ class MirulexSession {
     // The value of one property of the program's window, as xprop writes it; empty when unset.
     [[nodiscard]] QString windowProperty(const QString& name) const;
     [[nodiscard]] QImage screenshot() const;
+    // Whether a band of that colour comes to show in the result rectangle.
+    [[nodiscard]] bool resultShows(QRgb colour) const;
 
     // True when the program ended by itself with exit code 0.
     [[nodiscard]] bool endsCleanly(int timeoutMs = 5000);
@@ -84,6 +95,8 @@ class MirulexSession {
     [[nodiscard]] QString settingsPath() const;
     // The "key=value" lines of the settings file's section, in file order.
     [[nodiscard]] QStringList sectionLines(const QString& section) const;
+
+    [[nodiscard]] qint64 processId() const { return process_.processId(); }
 
   private:
     [[nodiscard]] int visibleWindowCount() const;

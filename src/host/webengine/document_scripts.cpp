@@ -61,4 +61,19 @@ QString clickById(const QString& id) {
                 {id});
 }
 
+QString rememberFollowedLinks() {
+    return QStringLiteral(
+        "document.addEventListener('click', function(event) {"
+        "  var link = event.target instanceof Element ? event.target.closest('a[href], area[href]')"
+        "                                             : null;"
+        "  window.mirulexFollowedLink = link ? link.getAttribute('href') : null;"
+        "}, true);");
+}
+
+QString takeFollowedLink() {
+    return call({}, QStringLiteral("var href = window.mirulexFollowedLink;"
+                                   " window.mirulexFollowedLink = null;"
+                                   " return typeof href === 'string' ? href : null;"));
+}
+
 }  // namespace mirulex::host::scripts

@@ -19,4 +19,10 @@ namespace mirulex::host::scripts {
 // Answers true when the element exists.
 [[nodiscard]] QString clickById(const QString& id);
 
+// Installed in every document: remembers the address of the link last clicked as the page wrote
+// it, before the engine resolves it and lowercases its host.
+[[nodiscard]] QString rememberFollowedLinks();
+// The address rememberFollowedLinks kept, forgotten once read; null when no link was clicked.
+[[nodiscard]] QString takeFollowedLink();
+
 }  // namespace mirulex::host::scripts

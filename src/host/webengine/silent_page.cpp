@@ -44,9 +44,10 @@ SilentPage::SilentPage(QWebEngineProfile* profile, QObject* parent)
 }
 
 bool SilentPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) {
-    // A server redirect continues a navigation that was already asked about.
+    // A server redirect continues a navigation that was already asked about, and a frame is
+    // part of its page, unless only what was asked about may load.
     if (!isMainFrame || type == NavigationTypeRedirect) {
-        return true;
+        return !askedNavigationsOnly_;
     }
     bool accept = true;
     emit navigationRequested(url, type, &accept);

@@ -8,13 +8,17 @@ namespace mirulex::host {
 // confirmations and prompts answer cancel, a leave-page question lets the navigation go on,
 // authentication and file choosers are cancelled. Certificate errors are rejected, feature
 // permissions denied and new windows refused in any case, since nothing here asks the user.
-// Main-frame navigations are handed to navigationRequested before they happen.
+// Main-frame navigations other than redirects are handed to navigationRequested before they
+// happen.
 class SilentPage : public QWebEnginePage {
     Q_OBJECT
   public:
     SilentPage(QWebEngineProfile* profile, QObject* parent);
 
     void setSilent(bool silent) { silent_ = silent; }
+    // Only navigations that navigationRequested was asked about load: sub-frames and automatic
+    // redirects (meta refresh, script, server) load nothing.
+    void setAskedNavigationsOnly(bool only) { askedNavigationsOnly_ = only; }
 
   signals:
     // A handler that clears *accept stops the navigation; connect with Qt::DirectConnection.
@@ -32,6 +36,7 @@ class SilentPage : public QWebEnginePage {
 
   private:
     bool silent_ = false;
+    bool askedNavigationsOnly_ = false;
 };
 
 }  // namespace mirulex::host

@@ -7,6 +7,7 @@
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 #include <QWidget>
@@ -194,6 +195,12 @@ void WebEngineBrowser::ensureEngine() {
     auto* page = new SilentPage(profile, view);
     applySettings(page->settings(), options_);
     page->setSilent(silent_);
+    page->setAskedNavigationsOnly(options_.askedNavigationsOnly);
+    QWebEngineScript followedLinks;
+    followedLinks.setSourceCode(scripts::rememberFollowedLinks());
+    followedLinks.setWorldId(QWebEngineScript::ApplicationWorld);
+    followedLinks.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    page->scripts().insert(followedLinks);
     connect(page, &SilentPage::navigationRequested, this, &WebEngineBrowser::onNavigationRequested,
             Qt::DirectConnection);
     connect(page, &QWebEnginePage::loadingChanged, this, &WebEngineBrowser::onLoadingChanged);
@@ -297,9 +304,40 @@ void WebEngineBrowser::onNavigationRequested(const QUrl& url, QWebEnginePage::Na
         approvedUrl_.clear();
         return;
     }
+    if (type == QWebEnginePage::NavigationTypeLinkClicked) {
+        *accept = false;
+        askAboutFollowedLink(url);
+        return;
+    }
     bool cancel = false;
     emit BeforeNavigate2(url.toString(), &cancel);
     *accept = !cancel;
+}
+
+// A followed link is asked about with its address as the page wrote it, host spelling and all,
+// which only the page can tell, and only after the engine's own request has been answered: so
+// that navigation stops, and the link loads once no handler cancels it.
+void WebEngineBrowser::askAboutFollowedLink(const QUrl& resolved) {
+    const QPointer<WebEngineBrowser> self(this);
+    page_->runJavaScript(
+        scripts::takeFollowedLink(), QWebEngineScript::ApplicationWorld,
+        [self, resolved, serial = navigationSerial_](const QVariant& written) {
+            // A navigation of the program's own since the click wins over the link.
+            if (!self || !self->page_ || serial != self->navigationSerial_) {
+                return;
+            }
+            // A relative address is only known resolved.
+            const QString address = written.toString().trimmed();
+            bool cancel = false;
+            emit self->BeforeNavigate2(
+                written.isNull() || QUrl(address).isRelative() ? resolved.toString() : address,
+                &cancel);
+            if (!cancel && self && self->page_) {
+                self->approvedUrl_ = resolved;
+                self->busy_ = true;
+                self->page_->load(resolved);
+            }
+        });
 }
 
 void WebEngineBrowser::onLoadingChanged(const QWebEngineLoadingInfo& info) {

@@ -67,6 +67,7 @@ class WebEngineBrowser : public WidgetBrowser {
     // Runs a script that answers and waits for the answer; nothing on failure or timeout.
     std::optional<QVariant> evaluate(const QString& script);
     void onNavigationRequested(const QUrl& url, QWebEnginePage::NavigationType type, bool* accept);
+    void askAboutFollowedLink(const QUrl& resolved);
     void onLoadingChanged(const QWebEngineLoadingInfo& info);
 
     const BrowserOptions options_;

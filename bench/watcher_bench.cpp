@@ -1,0 +1,301 @@
+// What reading other applications costs: one tick of the selection watcher over browsers with
+// and without a page and over a window without one, one read of the text under the pointer (the
+// drag handle's), the first read (which joins the accessibility bus), and the program's idle CPU
+// with the watcher on over a page. Ticks compare against a tick over the program's own window,
+// which ends after the cheap checks; CPU against the start-up benchmark's bare Qt window; all
+// measured in this run.
+// Run it through bench/watcher_bench.sh, which gives it a display and the accessibility bus.
+#include <unistd.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+#include "capture/cursor_text.h"
+#include "capture/selection_watcher.h"
+#include "host/x11_desktop.h"
+#include "x11/e2e_session.h"
+#include "x11/peers.h"
+
+namespace {
+
+using namespace mirulex;
+using namespace mirulex::test;
+
+constexpr int kTicks = 300;
+constexpr int kTicksPerRound = 30;
+constexpr QPoint kOnFirefoxPage(1100, 250);
+constexpr QPoint kOnChromiumPage(900, 650);
+constexpr QPoint kOnBackground(460, 120);
+constexpr int kReads = 100;
+constexpr int kCpuRounds = 3;
+constexpr int kCpuWindowMs = 5000;
+constexpr int kSettleMs = 10000;
+
+const std::map<std::string, std::string> kPages = {
+    {"/",
+     R"(<!doctype html><html><head><meta charset="utf-8"><title>Bench page</title></head>
+<body><h1>Bench heading</h1><p id="words">Some words of a page, 日本語の文も少し。</p>
+<script>
+document.addEventListener('keydown', event => {
+  if (event.key !== '1') return;
+  const text = document.getElementById('words').firstChild;
+  const range = document.createRange();
+  range.setStart(text, 0);
+  range.setEnd(text, 4);
+  getSelection().removeAllRanges();
+  getSelection().addRange(range);
+});
+</script></body></html>)"},
+};
+
+struct Figures {
+    double p50 = 0;
+    double p95 = 0;
+};
+
+Figures percentiles(std::vector<double> milliseconds) {
+    std::sort(milliseconds.begin(), milliseconds.end());
+    const auto at = [&](double share) {
+        return milliseconds.at(
+            static_cast<size_t>(share * static_cast<double>(milliseconds.size() - 1)));
+    };
+    return {at(0.5), at(0.95)};
+}
+
+// Times each run of the work, after a few that fill the caches, and adds the times to the list.
+void timeEach(int count, std::vector<double>& times, const std::function<void()>& work) {
+    constexpr int kWarmUp = 3;
+    for (int index = 0; index < count + kWarmUp; ++index) {
+        QElapsedTimer clock;
+        clock.start();
+        work();
+        const double elapsed = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        if (index >= kWarmUp) {
+            times.push_back(elapsed);
+        }
+        QCoreApplication::processEvents();
+    }
+}
+
+// CPU time of a process and all its descendants, in clock ticks.
+long long treeTicks(qint64 pid) {
+    long long ticks = 0;
+    const QDir proc(QStringLiteral("/proc"));
+    for (const QString& entry : proc.entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!stat.open(QIODevice::ReadOnly)) {
+            continue;
+        }
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() < 13) {
+            continue;
+        }
+        // The process counts when it or an ancestor is the one asked about.
+        qint64 ancestor = entry.toLongLong();
+        for (int depth = 0; depth < 8 && ancestor > 1 && ancestor != pid; ++depth) {
+            QFile parentStat(QStringLiteral("/proc/%1/stat").arg(ancestor));
+            if (!parentStat.open(QIODevice::ReadOnly)) {
+                break;
+            }
+            const QByteArray parentLine = parentStat.readAll();
+            ancestor =
+                parentLine.mid(parentLine.lastIndexOf(')') + 2).split(' ').at(1).toLongLong();
+        }
+        if (ancestor == pid) {
+            ticks += fields.at(11).toLongLong() + fields.at(12).toLongLong();
+        }
+    }
+    return ticks;
+}
+
+// A copy of the program in a folder of its own, with the watcher on or off.
+class Program {
+  public:
+    explicit Program(bool watcher) {
+        QFile::copy(QStringLiteral(MIRULEX_PROGRAM), dir_.filePath(QStringLiteral("mirulex")));
+        QFile settings(dir_.filePath(QStringLiteral("setting.ini")));
+        settings.open(QIODevice::WriteOnly);
+        settings.write(QStringLiteral("[Dictionary]\nBoot=0\nActivate=0\nMousePos=0\nX=0\nY=%1\n"
+                                      "Web=%2\n[Services]\nTranslation=http://127.0.0.1:9\n")
+                           .arg(watcher ? 0 : 300)
+                           .arg(watcher ? -1 : 0)
+                           .toUtf8());
+        settings.close();
+        QDir().mkpath(dir_.filePath(QStringLiteral("runtime")));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        // Each copy holds its own single-instance lock.
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"),
+                           dir_.filePath(QStringLiteral("runtime")));
+        process_.setProcessEnvironment(environment);
+        process_.setStandardOutputFile(QProcess::nullDevice());
+        process_.setStandardErrorFile(QProcess::nullDevice());
+        process_.start(dir_.filePath(QStringLiteral("mirulex")), {});
+        process_.waitForStarted();
+    }
+    ~Program() {
+        process_.terminate();
+        process_.waitForFinished();
+    }
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+    Program(Program&&) = delete;
+    Program& operator=(Program&&) = delete;
+
+    [[nodiscard]] qint64 pid() const { return process_.processId(); }
+
+  private:
+    QTemporaryDir dir_;
+    QProcess process_;
+};
+
+void printTick(const char* what, const Figures& figures, const Figures& floor) {
+    std::printf(
+        "  %-40s p50 %6.3f ms  p95 %6.3f ms  | floor p50 %6.3f  p95 %6.3f  (x%.1f, x%.1f)\n", what,
+        figures.p50, figures.p95, floor.p50, floor.p95, figures.p50 / floor.p50,
+        figures.p95 / floor.p95);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const QApplication app(argc, argv);
+    const PageServer pages(kPages);
+    const std::unique_ptr<Peer> firefox =
+        startFirefox(pages.url(QStringLiteral("/")), QRect(520, 10, 740, 380));
+    const std::unique_ptr<Peer> chromium =
+        startChromium(QStringLiteral("about:blank"), QRect(520, 420, 740, 370));
+    const Peer gtk(QStringLiteral("zenity"),
+                   {QStringLiteral("--entry"), QStringLiteral("--title=GTK peer"),
+                    QStringLiteral("--entry-text=plain box")});
+    if (firefox->window(QStringLiteral("Bench page")).isEmpty() || chromium->window().isEmpty() ||
+        !gtk.place(QStringLiteral("GTK peer"), {20, 300}, {420, 200}) ||
+        !accessibleCentre(firefox->pid(), QStringLiteral("HEADING"), QStringLiteral("Bench"))) {
+        std::fprintf(stderr, "the browsers or the GTK dialog did not start\n");
+        return 1;
+    }
+    const std::optional<QPoint> paragraph =
+        accessibleCentre(firefox->pid(), QStringLiteral("PARAGRAPH"), QStringLiteral("Some"));
+    const std::optional<QPoint> box =
+        accessibleCentre(gtk.pid(), QStringLiteral("TEXT"), QStringLiteral("plain"));
+
+    QWidget own;
+    own.setWindowTitle(QStringLiteral("own window"));
+    own.setGeometry(0, 0, 300, 200);
+    own.show();
+    waitUntil([&] { return own.isVisible(); });
+    const std::unique_ptr<host::X11Desktop> desktop = host::X11Desktop::open();
+    QString written;
+    SelectionWatcher watcher(
+        *desktop, [&] { return static_cast<host::WindowId>(own.winId()); },
+        [&](const QString& text) { written = text; });
+
+    // The first read joins the accessibility bus.
+    movePointer(*paragraph);
+    QElapsedTimer first;
+    first.start();
+    (void)sGetCursorText(*desktop);
+    const double firstReadMs = static_cast<double>(first.nsecsElapsed()) / 1e6;
+
+    // Each scenario alternates with the floor, so both see the same load on the machine.
+    std::printf(
+        "Selection watcher, one tick (%d ticks each; x = against the floor, a tick over "
+        "the program's own window, which ends after the cheap checks):\n",
+        kTicks);
+    const QPoint overOwn = own.mapToGlobal(QPoint(100, 100));
+    const auto measure = [&](const char* what, QPoint point) {
+        std::vector<double> floorTimes;
+        std::vector<double> times;
+        for (int round = 0; round < kTicks / kTicksPerRound; ++round) {
+            movePointer(overOwn);
+            timeEach(kTicksPerRound, floorTimes, [&] { watcher.tick(); });
+            movePointer(point);
+            timeEach(kTicksPerRound, times, [&] { watcher.tick(); });
+        }
+        printTick(what, percentiles(times), percentiles(floorTimes));
+    };
+    firefox->activate(QStringLiteral("Bench page"));
+    measure("Firefox ESR, page, nothing selected", kOnFirefoxPage);
+    pressKeys({QStringLiteral("1")});
+    movePointer(kOnFirefoxPage);
+    waitUntil([&] { return written == QStringLiteral("Some"); }, 3000);
+    const bool wordSeen = written == QStringLiteral("Some");
+    measure("Firefox ESR, page, a word selected", kOnFirefoxPage);
+    chromium->activate(QStringLiteral("."));
+    measure("Chromium, no page (about:blank)", kOnChromiumPage);
+    gtk.activate(QStringLiteral("GTK peer"));
+    measure("GTK dialog, a text box (no document)", *box);
+    measure("the program's own window", own.mapToGlobal(QPoint(100, 100)));
+
+    std::printf("\nText under the pointer, one read (%d reads each):\n", kReads);
+    std::printf("  %-44s %7.3f ms\n", "first read (joins the accessibility bus)", firstReadMs);
+    for (const auto& [what, point] :
+         {std::pair{"GTK text box", *box}, std::pair{"Firefox paragraph", *paragraph}}) {
+        movePointer(point);
+        std::vector<double> times;
+        timeEach(kReads, times, [&] { (void)sGetCursorText(*desktop); });
+        const Figures read = percentiles(times);
+        std::printf("  %-44s p50 %7.3f ms  p95 %7.3f ms\n", what, read.p50, read.p95);
+    }
+
+    std::printf("\nIdle CPU over %d rounds of %d ms, Firefox in front, pointer on its page:\n",
+                kCpuRounds, kCpuWindowMs);
+    QProcess bare;
+    bare.setStandardErrorFile(QProcess::nullDevice());
+    bare.start(QStringLiteral(MIRULEX_BARE_WINDOW), {});
+    const Program watching(true);
+    const Program quiet(false);
+    // Until the programs have started their browser engines and the three are idle.
+    pause(kSettleMs);
+    firefox->activate(QStringLiteral("Bench page"));
+    movePointer(kOnFirefoxPage);
+    pause(1000);
+    const long long tick = sysconf(_SC_CLK_TCK);
+    struct Share {
+        const char* what;
+        qint64 pid;
+        long long ticks = 0;
+    };
+    std::vector<Share> shares = {{"floor: a bare Qt window", bare.processId()},
+                                 {"Mirulex, watcher on", watching.pid()},
+                                 {"Mirulex, watcher off", quiet.pid()}};
+    for (int round = 0; round < kCpuRounds; ++round) {
+        std::vector<long long> before;
+        for (const Share& share : shares) {
+            before.push_back(treeTicks(share.pid));
+        }
+        pause(kCpuWindowMs);
+        std::printf("  round %d ticks:", round + 1);
+        for (size_t index = 0; index < shares.size(); ++index) {
+            const long long used = treeTicks(shares[index].pid) - before[index];
+            shares[index].ticks += used;
+            std::printf(" %lld", used);
+        }
+        std::printf("\n");
+    }
+    const double wallSeconds = kCpuRounds * kCpuWindowMs / 1000.0;
+    const double floorCpu =
+        100.0 * static_cast<double>(shares[0].ticks) / static_cast<double>(tick) / wallSeconds;
+    for (const Share& share : shares) {
+        const double cpu =
+            100.0 * static_cast<double>(share.ticks) / static_cast<double>(tick) / wallSeconds;
+        std::printf("  %-44s %6.2f %% CPU  (%+.2f points against the floor)\n", share.what, cpu,
+                    cpu - floorCpu);
+    }
+    bare.kill();
+    bare.waitForFinished();
+    if (!wordSeen) {
+        std::fprintf(stderr, "the watcher never read the selected word\n");
+        return 1;
+    }
+    return 0;
+}

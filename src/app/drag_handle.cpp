@@ -1,0 +1,80 @@
+#include "app/drag_handle.h"
+
+#include <QLabel>
+#include <QMouseEvent>
+#include <QWidget>
+
+#include "app/handle_pictures.h"
+#include "capture/cursor_text.h"
+
+namespace mirulex {
+
+DragHandle::DragHandle(QLabel& handle, QWidget& window, host::Desktop& desktop,
+                       TextSink setInputText, std::function<void()> openCopyMenu)
+    : QObject(&handle),
+      handle_(handle),
+      window_(window),
+      desktop_(desktop),
+      setInputText_(std::move(setInputText)),
+      openCopyMenu_(std::move(openCopyMenu)),
+      picture_(crosshairPicture()),
+      dragCursor_(dragCursorPicture(), kDragCursorHotSpot.x(), kDragCursorHotSpot.y()) {
+    handle_.setPixmap(picture_);
+    read_.setSingleShot(true);
+    read_.setInterval(0);
+    connect(&read_, &QTimer::timeout, this, [this] {
+        if (const std::optional<QString> text = sGetCursorText(desktop_)) {
+            setInputText_(*text);
+        }
+    });
+    handle_.installEventFilter(this);
+}
+
+bool DragHandle::dragging() const {
+    return window_.testAttribute(Qt::WA_SetCursor) && window_.cursor().shape() == Qt::BitmapCursor;
+}
+
+bool DragHandle::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != &handle_) {
+        return QObject::eventFilter(watched, event);
+    }
+    switch (event->type()) {
+        case QEvent::MouseButtonPress:
+            onMouseDown(static_cast<QMouseEvent*>(event)->button());
+            return true;
+        case QEvent::MouseMove:
+            onMouseMove();
+            return true;
+        case QEvent::MouseButtonRelease:
+            onMouseUp(static_cast<QMouseEvent*>(event)->button());
+            return true;
+        case QEvent::MouseButtonDblClick:
+            return true;
+        default:
+            return QObject::eventFilter(watched, event);
+    }
+}
+
+void DragHandle::onMouseDown(Qt::MouseButton button) {
+    if (button == Qt::LeftButton) {
+        window_.setCursor(dragCursor_);
+        handle_.setPixmap(QPixmap());
+    }
+}
+
+void DragHandle::onMouseMove() {
+    if (dragging() && !read_.isActive()) {
+        read_.start();
+    }
+}
+
+void DragHandle::onMouseUp(Qt::MouseButton button) {
+    if (button == Qt::LeftButton) {
+        window_.unsetCursor();
+        handle_.setPixmap(picture_);
+    } else if (button == Qt::RightButton) {
+        openCopyMenu_();
+    }
+}
+
+}  // namespace mirulex

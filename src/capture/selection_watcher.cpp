@@ -1,0 +1,51 @@
+#include "capture/selection_watcher.h"
+
+#include <chrono>
+
+namespace mirulex {
+
+using namespace std::chrono_literals;
+
+QString selectionText(const host::DocumentSelection& selection) {
+    for (auto frame = selection.frames.crbegin(); frame != selection.frames.crend(); ++frame) {
+        if (!frame->isEmpty()) {
+            return *frame;
+        }
+    }
+    return selection.top;
+}
+
+SelectionWatcher::SelectionWatcher(host::Desktop& desktop, OwnWindow ownWindow,
+                                   TextSink setInputText, QObject* parent)
+    : QObject(parent),
+      desktop_(desktop),
+      ownWindow_(std::move(ownWindow)),
+      setInputText_(std::move(setInputText)) {
+    tm_.setInterval(100ms);
+    connect(&tm_, &QTimer::timeout, this, &SelectionWatcher::tick);
+}
+
+void SelectionWatcher::setEnabled(bool enabled) {
+    if (enabled) {
+        tm_.start();
+    } else {
+        tm_.stop();
+    }
+}
+
+void SelectionWatcher::tick() {
+    const QPoint point = desktop_.cursorPosition();
+    const host::WindowId window = desktop_.windowFromPoint(point);
+    if (window == 0) {
+        return;
+    }
+    const host::WindowId root = desktop_.fGetRootWindow(window);
+    if (root == ownWindow_() || root != desktop_.foregroundWindow()) {
+        return;
+    }
+    if (const auto selection = desktop_.documentSelection(window, point)) {
+        setInputText_(selectionText(*selection));
+    }
+}
+
+}  // namespace mirulex

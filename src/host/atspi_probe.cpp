@@ -1,0 +1,467 @@
+// libatspi first: glib's headers use names that Qt's keywords (signals, slots) turn into macros.
+#include "host/atspi_probe.h"
+
+#include <atspi/atspi.h>
+
+#include <QElapsedTimer>
+#include <QRect>
+#include <chrono>
+#include <map>
+#include <vector>
+
+namespace mirulex::host {
+namespace {
+
+using std::chrono::milliseconds;
+
+// One call may wait this long for its answer, one query this long in all: with the one call
+// that may still be waiting when the budget runs out, a query ends within a second.
+constexpr int kCallTimeoutMs = 450;
+constexpr qint64 kQueryBudgetMs = 500;
+// An application that let a call time out is not asked again for this long.
+constexpr qint64 kHungPauseMs = 5000;
+// A window's document, or the knowledge that it has none, is looked up again after this long,
+// so that a page loaded later or an added frame is found.
+constexpr qint64 kDocumentLifeMs = 5000;
+constexpr qint64 kNoDocumentLifeMs = 2000;
+// Bounds on a walk through another application's tree.
+constexpr int kMaxDepth = 32;
+constexpr int kMaxChildren = 256;
+constexpr int kMaxTextChars = 0x7FFF;
+constexpr QChar kEmbeddedObject(u'\xFFFC');
+
+struct Unref {
+    void operator()(gpointer object) const { g_object_unref(object); }
+};
+template <typename T>
+using Ref = std::unique_ptr<T, Unref>;
+using Object = Ref<AtspiAccessible>;
+
+QString takeString(gchar* text) {
+    QString result = QString::fromUtf8(text);
+    g_free(text);
+    return result;
+}
+
+// One query: its time budget, and whether a call has failed, after which every further call is
+// skipped. A failed call leaves its error here.
+class Query {
+  public:
+    Query() { clock_.start(); }
+    ~Query() { clearError(); }
+    Query(const Query&) = delete;
+    Query& operator=(const Query&) = delete;
+    Query(Query&&) = delete;
+    Query& operator=(Query&&) = delete;
+
+    [[nodiscard]] bool ok() const { return !failed_ && clock_.elapsed() < kQueryBudgetMs; }
+    [[nodiscard]] bool failed() const { return failed_; }
+    [[nodiscard]] bool timedOut() const { return timedOut_; }
+
+    // The error slot of the next call; check() reads it.
+    GError** slot() {
+        clearError();
+        callClock_.start();
+        return &error_;
+    }
+    // True when the last call succeeded.
+    bool check() {
+        if (error_ != nullptr) {
+            failed_ = true;
+            timedOut_ = timedOut_ || callClock_.elapsed() >= kCallTimeoutMs;
+            clearError();
+        }
+        return !failed_;
+    }
+
+  private:
+    void clearError() {
+        if (error_ != nullptr) {
+            g_error_free(error_);
+            error_ = nullptr;
+        }
+    }
+
+    QElapsedTimer clock_;
+    QElapsedTimer callClock_;
+    GError* error_ = nullptr;
+    bool failed_ = false;
+    bool timedOut_ = false;
+};
+
+Object childAt(Query& query, AtspiAccessible* parent, int index) {
+    AtspiAccessible* child = atspi_accessible_get_child_at_index(parent, index, query.slot());
+    Object owned(child);
+    return query.check() ? std::move(owned) : nullptr;
+}
+
+int childCount(Query& query, AtspiAccessible* object) {
+    const int count = atspi_accessible_get_child_count(object, query.slot());
+    return query.check() ? std::min(count, kMaxChildren) : 0;
+}
+
+QString nameOf(Query& query, AtspiAccessible* object) {
+    QString name = takeString(atspi_accessible_get_name(object, query.slot()));
+    return query.check() ? name : QString();
+}
+
+bool isShowing(AtspiAccessible* object) {
+    const Ref<AtspiStateSet> states(atspi_accessible_get_state_set(object));
+    return states != nullptr && atspi_state_set_contains(states.get(), ATSPI_STATE_SHOWING) != 0;
+}
+
+std::optional<QRect> extentsOf(Query& query, AtspiAccessible* object) {
+    const Ref<AtspiComponent> component(atspi_accessible_get_component_iface(object));
+    if (!component) {
+        return std::nullopt;
+    }
+    AtspiRect* const rect =
+        atspi_component_get_extents(component.get(), ATSPI_COORD_TYPE_SCREEN, query.slot());
+    std::optional<QRect> result;
+    if (query.check() && rect != nullptr) {
+        result = QRect(rect->x, rect->y, rect->width, rect->height);
+    }
+    g_free(rect);
+    return result;
+}
+
+bool containsPoint(Query& query, AtspiAccessible* object, QPoint point) {
+    const std::optional<QRect> extents = extentsOf(query, object);
+    return extents && extents->contains(point);
+}
+
+// The child at the point as the object itself reports it; else, because some toolkits give a
+// container invalid extents (a notebook page), the first showing child whose extents hold it.
+Object childAtPoint(Query& query, AtspiAccessible* object, QPoint point) {
+    if (const Ref<AtspiComponent> component{atspi_accessible_get_component_iface(object)}) {
+        Object child(atspi_component_get_accessible_at_point(
+            component.get(), point.x(), point.y(), ATSPI_COORD_TYPE_SCREEN, query.slot()));
+        if (!query.check()) {
+            return nullptr;
+        }
+        if (child && child.get() != object) {
+            return child;
+        }
+    }
+    const int count = childCount(query, object);
+    for (int index = 0; index < count && query.ok(); ++index) {
+        Object child = childAt(query, object, index);
+        if (child && isShowing(child.get()) && containsPoint(query, child.get(), point)) {
+            return child;
+        }
+    }
+    return nullptr;
+}
+
+QString textOf(Query& query, AtspiAccessible* object, int start, int end) {
+    const Ref<AtspiText> text(atspi_accessible_get_text_iface(object));
+    if (!text) {
+        return {};
+    }
+    QString result = takeString(atspi_text_get_text(text.get(), start, end, query.slot()));
+    return query.check() ? result : QString();
+}
+
+// The whole text an object holds, without the marks of the objects embedded in it.
+std::optional<QString> contentsOf(Query& query, AtspiAccessible* object) {
+    const Ref<AtspiText> text(atspi_accessible_get_text_iface(object));
+    if (!text) {
+        return std::nullopt;
+    }
+    const int count = atspi_text_get_character_count(text.get(), query.slot());
+    if (!query.check()) {
+        return std::nullopt;
+    }
+    QString contents = textOf(query, object, 0, std::min(count, kMaxTextChars));
+    contents.remove(kEmbeddedObject);
+    return contents;
+}
+
+// Objects embedded in a text that stand on lines of their own.
+bool isBlock(AtspiRole role) {
+    switch (role) {
+        case ATSPI_ROLE_LINK:
+        case ATSPI_ROLE_IMAGE:
+        case ATSPI_ROLE_STATIC:
+        case ATSPI_ROLE_TEXT:
+        case ATSPI_ROLE_PUSH_BUTTON:
+            return false;
+        default:
+            return true;
+    }
+}
+
+QString selectedText(Query& query, AtspiAccessible* object, int depth);
+
+// The selected part of an object embedded in a selection: its own selection, or all of it
+// when the selection covers it whole.
+QString embeddedSelection(Query& query, AtspiAccessible* object, int depth) {
+    QString selected = selectedText(query, object, depth);
+    if (selected.isEmpty()) {
+        selected = contentsOf(query, object).value_or(QString());
+    }
+    return selected;
+}
+
+// The text of the object's selections, with each embedded object replaced by its selected text.
+QString selectedText(Query& query, AtspiAccessible* object, int depth) {
+    const Ref<AtspiText> text(atspi_accessible_get_text_iface(object));
+    if (!text || depth > kMaxDepth) {
+        return {};
+    }
+    const int selections = atspi_text_get_n_selections(text.get(), query.slot());
+    if (!query.check()) {
+        return {};
+    }
+    const Ref<AtspiHypertext> hypertext(atspi_accessible_get_hypertext_iface(object));
+    QString result;
+    for (int index = 0; index < selections && query.ok(); ++index) {
+        AtspiRange* const range = atspi_text_get_selection(text.get(), index, query.slot());
+        const int start = range != nullptr ? range->start_offset : 0;
+        const int end = range != nullptr ? std::min(range->end_offset, start + kMaxTextChars) : 0;
+        g_free(range);
+        if (!query.check()) {
+            return {};
+        }
+        const QString part = textOf(query, object, start, end);
+        for (qsizetype offset = 0; offset < part.size() && query.ok(); ++offset) {
+            if (part.at(offset) != kEmbeddedObject || !hypertext) {
+                result += part.at(offset);
+                continue;
+            }
+            const int link = atspi_hypertext_get_link_index(
+                hypertext.get(), start + static_cast<int>(offset), query.slot());
+            const Ref<AtspiHyperlink> hyperlink(
+                query.check() && link >= 0
+                    ? atspi_hypertext_get_link(hypertext.get(), link, query.slot())
+                    : nullptr);
+            const Object embedded(query.check() && hyperlink
+                                      ? atspi_hyperlink_get_object(hyperlink.get(), 0, query.slot())
+                                      : nullptr);
+            if (!query.check() || !embedded) {
+                continue;
+            }
+            const bool block = isBlock(atspi_accessible_get_role(embedded.get(), query.slot()));
+            if (block && !result.isEmpty() && !result.endsWith(u'\n')) {
+                result += u'\n';
+            }
+            result += embeddedSelection(query, embedded.get(), depth + 1);
+        }
+    }
+    return result;
+}
+
+// The objects of the role below the object, in document order; all of them when count is 0.
+std::vector<Object> objectsBelow(Query& query, AtspiAccessible* object, AtspiRole role,
+                                 int count = 0) {
+    std::vector<Object> found;
+    const Ref<AtspiCollection> collection(atspi_accessible_get_collection_iface(object));
+    if (!collection) {
+        return found;
+    }
+    GArray* const roles = g_array_new(FALSE, FALSE, sizeof(AtspiRole));
+    g_array_append_val(roles, role);
+    const Ref<AtspiStateSet> anyState(atspi_state_set_new(nullptr));
+    const Ref<AtspiMatchRule> rule(atspi_match_rule_new(
+        anyState.get(), ATSPI_Collection_MATCH_ALL, nullptr, ATSPI_Collection_MATCH_ALL, roles,
+        ATSPI_Collection_MATCH_ANY, nullptr, ATSPI_Collection_MATCH_ALL, FALSE));
+    g_array_unref(roles);
+    GArray* const matches = atspi_collection_get_matches(collection.get(), rule.get(),
+                                                         ATSPI_Collection_SORT_ORDER_CANONICAL,
+                                                         count, TRUE, query.slot());
+    if (matches != nullptr) {
+        for (guint index = 0; index < matches->len; ++index) {
+            found.emplace_back(g_array_index(matches, AtspiAccessible*, index));
+        }
+        g_array_unref(matches);
+    }
+    if (!query.check()) {
+        found.clear();
+    }
+    return found;
+}
+
+}  // namespace
+
+struct AtspiProbe::State {
+    bool joined = false;
+    std::map<qint64, Object> applications;
+    // When each application last let a call time out.
+    std::map<qint64, QElapsedTimer> hung;
+
+    // The web documents of one window: the top one and the frames in it; none when the window
+    // shows no document.
+    struct Documents {
+        WindowId window = 0;
+        QString title;
+        QElapsedTimer age;
+        Object top;
+        std::vector<Object> frames;
+    };
+    Documents documents;
+
+    bool join() {
+        if (!joined) {
+            joined = atspi_init() >= 0;
+            atspi_set_timeout(kCallTimeoutMs, kCallTimeoutMs);
+        }
+        return joined;
+    }
+
+    bool isPaused(qint64 pid) {
+        const auto found = hung.find(pid);
+        if (found == hung.end()) {
+            return false;
+        }
+        if (found->second.hasExpired(kHungPauseMs)) {
+            hung.erase(found);
+            return false;
+        }
+        return true;
+    }
+
+    // What a failed query says about its application: gone objects are looked up afresh, and
+    // one that did not answer in time is paused.
+    void settle(const Query& query, qint64 pid) {
+        if (query.failed()) {
+            applications.erase(pid);
+            documents = {};
+        }
+        if (query.timedOut()) {
+            hung[pid].start();
+        }
+    }
+
+    AtspiAccessible* application(Query& query, qint64 pid) {
+        if (const auto found = applications.find(pid); found != applications.end()) {
+            return found->second.get();
+        }
+        const Object desktop(atspi_get_desktop(0));
+        const int count = childCount(query, desktop.get());
+        for (int index = 0; index < count && query.ok(); ++index) {
+            Object candidate = childAt(query, desktop.get(), index);
+            if (!candidate) {
+                continue;
+            }
+            const guint candidatePid =
+                atspi_accessible_get_process_id(candidate.get(), query.slot());
+            if (query.check() && candidatePid == pid) {
+                return applications.insert_or_assign(pid, std::move(candidate)).first->second.get();
+            }
+        }
+        return nullptr;
+    }
+
+    // The application's top-level that holds the point (any of them without one), preferring
+    // the one named like the window.
+    Object topLevel(Query& query, const Target& target, std::optional<QPoint> point) {
+        AtspiAccessible* const app = application(query, target.pid);
+        if (app == nullptr) {
+            return nullptr;
+        }
+        Object fallback;
+        const int count = childCount(query, app);
+        for (int index = 0; index < count && query.ok(); ++index) {
+            Object candidate = childAt(query, app, index);
+            if (!candidate || (point && !containsPoint(query, candidate.get(), *point))) {
+                continue;
+            }
+            if (nameOf(query, candidate.get()) == target.title) {
+                return candidate;
+            }
+            if (!fallback) {
+                fallback = std::move(candidate);
+            }
+        }
+        return fallback;
+    }
+
+    void findDocuments(Query& query, const Target& target, QPoint point) {
+        documents = {};
+        documents.window = target.window;
+        documents.title = target.title;
+        documents.age.start();
+        const Object top = topLevel(query, target, point);
+        if (!top) {
+            return;
+        }
+        for (Object& document : objectsBelow(query, top.get(), ATSPI_ROLE_DOCUMENT_WEB)) {
+            if (isShowing(document.get())) {
+                documents.top = std::move(document);
+                break;
+            }
+        }
+        if (documents.top) {
+            for (Object& frame :
+                 objectsBelow(query, documents.top.get(), ATSPI_ROLE_DOCUMENT_WEB)) {
+                if (isShowing(frame.get())) {
+                    documents.frames.push_back(std::move(frame));
+                }
+            }
+        }
+    }
+
+    [[nodiscard]] bool documentsKnown(const Target& target) const {
+        const qint64 life = documents.top ? kDocumentLifeMs : kNoDocumentLifeMs;
+        return documents.window == target.window && documents.title == target.title &&
+               documents.age.isValid() && !documents.age.hasExpired(life);
+    }
+};
+
+AtspiProbe::AtspiProbe() : state_(std::make_unique<State>()) {}
+
+AtspiProbe::~AtspiProbe() = default;
+
+std::optional<AccessibleObject> AtspiProbe::objectAt(const Target& target, QPoint point) {
+    if (state_->isPaused(target.pid) || !state_->join()) {
+        return std::nullopt;
+    }
+    Query query;
+    Object current = state_->topLevel(query, target, point);
+    for (int depth = 0; current && depth < kMaxDepth && query.ok(); ++depth) {
+        Object child = childAtPoint(query, current.get(), point);
+        if (!child) {
+            break;
+        }
+        current = std::move(child);
+    }
+    std::optional<AccessibleObject> found;
+    if (current && query.ok()) {
+        found = AccessibleObject{.name = nameOf(query, current.get()),
+                                 .text = contentsOf(query, current.get())};
+    }
+    state_->settle(query, target.pid);
+    return query.failed() ? std::nullopt : found;
+}
+
+std::optional<DocumentSelection> AtspiProbe::documentSelection(const Target& target, QPoint point) {
+    if (state_->isPaused(target.pid) || !state_->join()) {
+        return std::nullopt;
+    }
+    Query query;
+    if (!state_->documentsKnown(target)) {
+        state_->findDocuments(query, target, point);
+    }
+    std::optional<DocumentSelection> selection;
+    if (const Object& top = state_->documents.top; top && query.ok()) {
+        selection = DocumentSelection{.top = selectedText(query, top.get(), 0), .frames = {}};
+        for (const Object& frame : state_->documents.frames) {
+            selection->frames.push_back(selectedText(query, frame.get(), 0));
+        }
+    }
+    state_->settle(query, target.pid);
+    return query.failed() ? std::nullopt : selection;
+}
+
+bool AtspiProbe::hasTerminal(const Target& target) {
+    if (state_->isPaused(target.pid) || !state_->join()) {
+        return false;
+    }
+    Query query;
+    const Object top = state_->topLevel(query, target, std::nullopt);
+    const bool found = top && !objectsBelow(query, top.get(), ATSPI_ROLE_TERMINAL, 1).empty();
+    state_->settle(query, target.pid);
+    return found;
+}
+
+}  // namespace mirulex::host

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QPoint>
+#include <QString>
+#include <memory>
+#include <optional>
+
+#include "host/desktop.h"
+
+namespace mirulex::host {
+
+// Reads other applications' widgets and web documents over the accessibility bus. The bus is
+// joined at the first query, not before. Every query is bounded: an application that does not
+// answer ends the query within half a second and is left alone for a few seconds after.
+// Callers pass the window's process and title and never ask about the program's own process
+// (its answers come from this very thread).
+class AtspiProbe {
+  public:
+    // The window whose widgets a query reads.
+    struct Target {
+        WindowId window = 0;
+        qint64 pid = 0;
+        // Its title, which tells its top-level apart from the application's others.
+        QString title;
+    };
+
+    AtspiProbe();
+    ~AtspiProbe();
+    AtspiProbe(const AtspiProbe&) = delete;
+    AtspiProbe& operator=(const AtspiProbe&) = delete;
+    AtspiProbe(AtspiProbe&&) = delete;
+    AtspiProbe& operator=(AtspiProbe&&) = delete;
+
+    // The deepest object at the point in the target's top-level.
+    [[nodiscard]] std::optional<AccessibleObject> objectAt(const Target& target, QPoint point);
+    // The selection of the web document the target shows at the point. The document found (or
+    // its absence) is kept per window, so asking again costs only the selection itself.
+    [[nodiscard]] std::optional<DocumentSelection> documentSelection(const Target& target,
+                                                                     QPoint point);
+    // True when the target's top-level holds a terminal.
+    [[nodiscard]] bool hasTerminal(const Target& target);
+
+  private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace mirulex::host

@@ -1,0 +1,61 @@
+#pragma once
+
+// A desktop made of data: windows by point, their titles, the accessible objects at points and
+// the documents windows show. It counts the questions that would reach other applications.
+
+#include <QHash>
+#include <QMap>
+#include <QPoint>
+#include <optional>
+
+#include "host/desktop.h"
+
+namespace mirulex::test {
+
+class FakeDesktop : public host::Desktop {
+  public:
+    void sendKey(quint8 /*virtualKey*/, bool /*down*/) override {}
+    [[nodiscard]] QPoint cursorPosition() const override { return cursor; }
+    [[nodiscard]] host::WindowId windowFromPoint(QPoint point) const override {
+        return windows.value(point, 0);
+    }
+    [[nodiscard]] QString fGetWindowText(host::WindowId window) const override {
+        return titles.value(window);
+    }
+    void processPendingEvents() override {}
+
+    [[nodiscard]] host::DesktopCapabilities capabilities() const override {
+        return {.keys = true, .windows = true, .accessibility = true};
+    }
+    [[nodiscard]] host::WindowId foregroundWindow() const override { return foreground; }
+    [[nodiscard]] host::WindowId fGetRootWindow(host::WindowId window) const override {
+        return roots.value(window, window);
+    }
+    [[nodiscard]] std::optional<host::AccessibleObject> accessibleObjectAt(QPoint point) override {
+        ++applicationQuestions;
+        if (const auto found = objects.constFind(point); found != objects.constEnd()) {
+            return *found;
+        }
+        return std::nullopt;
+    }
+    [[nodiscard]] std::optional<host::DocumentSelection> documentSelection(
+        host::WindowId window, QPoint /*point*/) override {
+        ++applicationQuestions;
+        if (const auto found = documents.constFind(window); found != documents.constEnd()) {
+            return *found;
+        }
+        return std::nullopt;
+    }
+    void switchOnAccessibility() override {}
+
+    QPoint cursor{40, 30};
+    QHash<QPoint, host::WindowId> windows;
+    QMap<host::WindowId, QString> titles;
+    QMap<host::WindowId, host::WindowId> roots;
+    host::WindowId foreground = 0;
+    QHash<QPoint, host::AccessibleObject> objects;
+    QMap<host::WindowId, host::DocumentSelection> documents;
+    int applicationQuestions = 0;
+};
+
+}  // namespace mirulex::test

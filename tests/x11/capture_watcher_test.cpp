@@ -1,0 +1,169 @@
+#include <QElapsedTimer>
+#include <iostream>
+#include <vector>
+
+#include "capture/selection_watcher.h"
+#include "x11/capture_fixture.h"
+
+namespace mirulex::test {
+namespace {
+
+// Keys the page answers by selecting: 1 a word, 2 a Japanese word, 3 a word and a word in the
+// frame, 0 nothing.
+const std::map<std::string, std::string> kPages = {
+    {"/",
+     R"(<!doctype html><html><head><meta charset="utf-8"><title>Watched page</title></head>
+<body style="font-size:18px"><h1>Watched heading</h1>
+<p id="words">First words of 日本語の単語 here.</p>
+<iframe id="frame" src="/frame" width="300" height="60"></iframe>
+<script>
+function select(doc, id, word) {
+  const text = doc.getElementById(id).firstChild;
+  const start = text.data.indexOf(word);
+  const range = doc.createRange();
+  range.setStart(text, start);
+  range.setEnd(text, start + word.length);
+  const selection = doc.defaultView.getSelection();
+  selection.removeAllRanges();
+  selection.addRange(range);
+}
+document.addEventListener('keydown', event => {
+  const frame = document.getElementById('frame').contentDocument;
+  frame.getSelection().removeAllRanges();
+  if (event.key === '0') getSelection().removeAllRanges();
+  if (event.key === '1') select(document, 'words', 'First');
+  if (event.key === '2') select(document, 'words', '日本語の単語');
+  if (event.key === '3') { select(document, 'words', 'First'); select(frame, 'inner', 'framed'); }
+});
+</script></body></html>)"},
+    {"/frame",
+     R"(<!doctype html><html><head><meta charset="utf-8"></head>
+<body><p id="inner">framed words</p></body></html>)"},
+};
+
+constexpr QRect kFirefoxPlace(520, 10, 740, 370);
+constexpr QRect kChromiumPlace(520, 410, 740, 370);
+// A blank spot of the page, right of the paragraph, relative to the window's top left.
+constexpr QPoint kBlankOfPage(600, 260);
+
+// One of each browser with the page, and a GTK dialog with a text box, for every test here.
+class Peers {
+  public:
+    Peers()
+        : pages_(kPages),
+          firefox_(startFirefox(pages_.url(QStringLiteral("/")), kFirefoxPlace)),
+          chromium_(startChromium(pages_.url(QStringLiteral("/")), kChromiumPlace)),
+          gtk_(QStringLiteral("zenity"),
+               {QStringLiteral("--entry"), QStringLiteral("--title=GTK peer"),
+                QStringLiteral("--text=Label"), QStringLiteral("--entry-text=plain box")}) {
+        ready_ = !firefox_->window(QStringLiteral("Watched page")).isEmpty() &&
+                 !chromium_->window(QStringLiteral("Watched page")).isEmpty() &&
+                 gtk_.place(QStringLiteral("GTK peer"), {20, 300}, {420, 200});
+        EXPECT_TRUE(ready_) << "a browser or the GTK dialog did not appear";
+        // The page's document reaches the accessibility bus a little after the window shows.
+        ready_ =
+            ready_ &&
+            accessibleCentre(firefox_->pid(), QStringLiteral("HEADING"), QStringLiteral("Watched"))
+                .has_value() &&
+            accessibleCentre(chromium_->pid(), QStringLiteral("HEADING"), QStringLiteral("Watched"))
+                .has_value();
+        EXPECT_TRUE(ready_) << "a browser's page never showed on the accessibility bus";
+    }
+
+    [[nodiscard]] bool ready() const { return ready_; }
+    [[nodiscard]] const Peer& firefox() const { return *firefox_; }
+    [[nodiscard]] const Peer& chromium() const { return *chromium_; }
+    [[nodiscard]] const Peer& gtk() const { return gtk_; }
+    [[nodiscard]] std::optional<QPoint> gtkBox() const {
+        return accessibleCentre(gtk_.pid(), QStringLiteral("TEXT"), QStringLiteral("plain"));
+    }
+
+  private:
+    PageServer pages_;
+    std::unique_ptr<Peer> firefox_;
+    std::unique_ptr<Peer> chromium_;
+    Peer gtk_;
+    bool ready_ = false;
+};
+
+class WatcherTest : public testing::Test {
+  protected:
+    static void SetUpTestSuite() { peers_ = new Peers(); }
+    static void TearDownTestSuite() {
+        delete peers_;
+        peers_ = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(peers_->ready()) << "the other applications did not start";
+        ASSERT_TRUE(window_->watcher().tm().isActive()) << "Web=-1 switches the watcher on";
+    }
+
+    // Brings the browser to the front with its page focused and the pointer resting on it.
+    static void frontWithPointerOnPage(const Peer& browser, QRect place) {
+        browser.activate(QStringLiteral("Watched page"));
+        movePointer(place.topLeft() + kBlankOfPage);
+        pressButton(1);
+        releaseButton(1);
+    }
+
+    // The pane keeps its text for a while.
+    [[nodiscard]] bool inputStays(const QString& text) const {
+        return !waitUntil([&] { return window_.input() != text; }, 600);
+    }
+
+    static Peers* peers_;
+    CaptureWindow window_{{QStringLiteral("Web=-1")}};
+};
+
+Peers* WatcherTest::peers_ = nullptr;
+
+TEST_F(WatcherTest, SelectionInTheBrowserInFrontReachesThePane) {
+    struct Case {
+        const char* key;
+        QString expected;
+    };
+    const std::vector<Case> cases = {
+        {"1", QStringLiteral("First")},
+        {"2", QStringLiteral("日本語の単語")},
+        {"3", QStringLiteral("framed")},  // the frame's selection wins over the top one
+        {"0", QString()},                 // nothing selected empties the pane
+    };
+    for (const auto& [name, browser, place] :
+         {std::tuple{"Firefox ESR", &peers_->firefox(), kFirefoxPlace},
+          std::tuple{"Chromium", &peers_->chromium(), kChromiumPlace}}) {
+        frontWithPointerOnPage(*browser, place);
+        for (const Case& c : cases) {
+            window_.setInput(QStringLiteral("before"));
+            QElapsedTimer shown;
+            shown.start();
+            pressKeys({QString::fromLatin1(c.key)});
+            EXPECT_TRUE(waitUntil([&] { return window_.input() == c.expected; }, 2000))
+                << name << ", key " << c.key << ": the pane shows "
+                << window_.input().toStdString();
+            std::cout << name << ", key " << c.key << ": " << shown.elapsed() << " ms" << std::endl;
+        }
+    }
+}
+
+TEST_F(WatcherTest, OwnWindowBackgroundBrowserAndPlainTextBoxChangeNothing) {
+    frontWithPointerOnPage(peers_->firefox(), kFirefoxPlace);
+    pressKeys({QStringLiteral("1")});
+    ASSERT_TRUE(waitUntil([&] { return window_.input() == QStringLiteral("First"); }, 2000));
+    window_.setInput(QStringLiteral("kept"));
+
+    movePointer(window_->mapToGlobal(QPoint(200, 20)));
+    EXPECT_TRUE(inputStays(QStringLiteral("kept"))) << "over our own window";
+
+    peers_->chromium().activate(QStringLiteral("Watched page"));
+    movePointer(kFirefoxPlace.topLeft() + kBlankOfPage);
+    EXPECT_TRUE(inputStays(QStringLiteral("kept"))) << "over a browser behind the one in front";
+
+    peers_->gtk().activate(QStringLiteral("GTK peer"));
+    const std::optional<QPoint> box = peers_->gtkBox();
+    ASSERT_TRUE(box.has_value());
+    movePointer(*box);
+    EXPECT_TRUE(inputStays(QStringLiteral("kept"))) << "over a plain text box";
+}
+
+}  // namespace
+}  // namespace mirulex::test
