@@ -39,7 +39,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-"$build/libexec/mirulex/mirulex-local-service" --port 0 >"$scratch/service.out" &
+"$build/libexec/mirulex/mirulex-local-service" --port 0 --demo >"$scratch/service.out" &
 service_pid=$!
 for _ in $(seq 100); do grep -q listening "$scratch/service.out" 2>/dev/null && break; sleep 0.05; done
 base=$(sed -n 's/^listening on //p' "$scratch/service.out")

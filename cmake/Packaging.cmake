@@ -42,10 +42,15 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # Data and plug-ins read at run time, which no library dependency brings in: the reading
-# dictionary, the fonts the panes ask for (Japanese, and Arial's metric-compatible stand-in),
-# Qt's own texts in Japanese and its X11 platform plug-in.
+# dictionary, the offline dictionaries of the local service, the fonts the panes ask for
+# (Japanese, and Arial's metric-compatible stand-in), Qt's own texts in Japanese and its X11
+# platform plug-in.
 set(MIRULEX_RUNTIME_PACKAGES
     mecab-ipadic-utf8
+    edict
+    dict-freedict-eng-jpn
+    dict-freedict-jpn-fra
+    dict-freedict-fra-jpn
     fonts-noto-cjk
     fonts-liberation2
     qt6-translations-l10n

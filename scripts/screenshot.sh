@@ -15,9 +15,10 @@ cleanup() { kill "${pids[@]}" 2>/dev/null || true; rm -rf "$scratch"; }
 trap cleanup EXIT
 mkdir -p "$scratch/app" "$scratch/runtime" && chmod 700 "$scratch/runtime"
 
+# The offline dictionaries answer; the first start builds their index (a few seconds).
 "$build/libexec/mirulex/mirulex-local-service" --port 0 >"$scratch/service.log" &
 pids+=($!)
-for _ in $(seq 50); do
+for _ in $(seq 300); do
     url=$(sed -n 's/^listening on //p' "$scratch/service.log")
     [[ -n $url ]] && break
     sleep 0.1

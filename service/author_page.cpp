@@ -15,7 +15,8 @@ void addAuthorPage(httplib::Server& server) {
             "<li>ご意見・不具合のご報告をお待ちしています。</li>\n"
             "</ul>");
         response.set_content(
-            toUtf8(htmlPage(QStringLiteral("Mirulex"), QStringLiteral("作者のホームページ"), body)),
+            toUtf8(htmlPage(QStringLiteral("Mirulex"), QStringLiteral("作者のホームページ"), body,
+                            QStringLiteral("Mirulex"))),
             htmlType());
     });
 }

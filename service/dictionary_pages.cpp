@@ -9,8 +9,6 @@
 namespace mirulex::service {
 namespace {
 
-constexpr const char* siteName = "デモ辞書";
-
 QString entryAddress(const QString& base, const QString& word) {
     return base + QStringLiteral("/dsearch?enc=UTF-8&amp;p=") +
            QString::fromLatin1(QUrl::toPercentEncoding(word)) +
@@ -25,7 +23,7 @@ QString withLinks(const QString& definition, const QString& base) {
     for (const QRegularExpressionMatch& link : linkPattern.globalMatch(definition)) {
         html += definition.mid(copiedUpTo, link.capturedStart() - copiedUpTo);
         html += QStringLiteral("<a href=\"%1\">%2</a>")
-                    .arg(entryAddress(base, link.captured(1)), link.captured(1));
+                    .arg(entryAddress(base, link.captured(1)), escapeHtml(link.captured(1)));
         copiedUpTo = link.capturedEnd();
     }
     return html + definition.mid(copiedUpTo);
@@ -54,18 +52,18 @@ QString notFoundHtml(const QString& word) {
 
 }  // namespace
 
-void addDictionaryPages(httplib::Server& server, const Vocabulary& vocabulary,
-                        const PageWrapper& wrap) {
-    server.Get("/dsearch",
-               wrap([&vocabulary](const httplib::Request& request, httplib::Response& response) {
-                   const QString word = textParameter(request, "p");
-                   const DictionaryEntry* entry = vocabulary.dictionaryEntry(word);
-                   const QString body = entry != nullptr ? entryHtml(*entry, baseAddress(request))
-                                                         : notFoundHtml(word);
-                   const QString title = entry != nullptr ? entry->headword : word;
-                   response.set_content(toUtf8(htmlPage(QString::fromUtf8(siteName), title, body)),
-                                        htmlType());
-               }));
+void addDictionaryPages(httplib::Server& server, const Answers& answers, const PageWrapper& wrap) {
+    server.Get(
+        "/dsearch", wrap([&answers](const httplib::Request& request, httplib::Response& response) {
+            const QString word = textParameter(request, "p");
+            const std::optional<DictionaryEntry> entry = answers.dictionaryEntry(word);
+            const QString body =
+                entry ? entryHtml(*entry, baseAddress(request)) : notFoundHtml(word);
+            const QString title = entry ? entry->headword : word;
+            response.set_content(toUtf8(htmlPage(answers.siteName(Site::dictionary), title, body,
+                                                 answers.footerHtml(Site::dictionary))),
+                                 htmlType());
+        }));
 }
 
 }  // namespace mirulex::service

@@ -66,7 +66,8 @@ QString escapeTranslationResult(QStringView text) {
     });
 }
 
-QString htmlPage(const QString& siteName, const QString& title, const QString& bodyHtml) {
+QString htmlPage(const QString& siteName, const QString& title, const QString& bodyHtml,
+                 const QString& footerHtml) {
     return QStringLiteral(
                "<!DOCTYPE html>\n"
                "<html lang=\"ja\">\n"
@@ -79,10 +80,10 @@ QString htmlPage(const QString& siteName, const QString& title, const QString& b
                "<body>\n"
                "<header><span class=\"site\">%2</span></header>\n"
                "<main>\n%3\n</main>\n"
-               "<footer>%2 (デモ)</footer>\n"
+               "<footer>%4</footer>\n"
                "</body>\n"
                "</html>\n")
-        .arg(escapeHtml(title), escapeHtml(siteName), bodyHtml);
+        .arg(escapeHtml(title), escapeHtml(siteName), bodyHtml, footerHtml);
 }
 
 const char* htmlType() {

@@ -12,9 +12,9 @@ namespace mirulex::service {
 // quotes and apostrophes come out double-escaped and line breaks as an escaped <br>.
 [[nodiscard]] QString escapeTranslationResult(QStringView text);
 
-// A complete UTF-8 page of one of the demo sites: head, site header, the body, footer.
+// A complete UTF-8 page of one of the sites: head, site header, the body, the footer's HTML.
 [[nodiscard]] QString htmlPage(const QString& siteName, const QString& title,
-                               const QString& bodyHtml);
+                               const QString& bodyHtml, const QString& footerHtml);
 
 // "text/html; charset=utf-8"
 [[nodiscard]] const char* htmlType();

@@ -3,7 +3,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include "language_identification.h"
 #include "request_text.h"
 
 namespace mirulex::service {
@@ -15,11 +14,9 @@ QByteArray compact(const QJsonObject& object) {
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
-QByteArray answerFor(const Vocabulary& vocabulary, const QString& text) {
-    if (const auto answer = vocabulary.identificationAnswer(text)) {
-        return answer->toUtf8();
-    }
-    const DetectedLanguage language = detectLanguage(text);
+}  // namespace
+
+QByteArray identificationJson(const QString& text, const DetectedLanguage& language) {
     if (text.trimmed().size() < shortestIdentifiable || !language.hasLetters) {
         return compact({{QStringLiteral("error"), QStringLiteral("too short")}});
     }
@@ -31,14 +28,11 @@ QByteArray answerFor(const Vocabulary& vocabulary, const QString& text) {
                     {QStringLiteral("reliable"), true}});
 }
 
-}  // namespace
-
-void addIdentifyPage(httplib::Server& server, const Vocabulary& vocabulary,
-                     const PageWrapper& wrap) {
+void addIdentifyPage(httplib::Server& server, const Answers& answers, const PageWrapper& wrap) {
     server.Get("/identify.json",
-               wrap([&vocabulary](const httplib::Request& request, httplib::Response& response) {
+               wrap([&answers](const httplib::Request& request, httplib::Response& response) {
                    response.set_content(
-                       answerFor(vocabulary, textParameter(request, "string")).toStdString(),
+                       answers.identification(textParameter(request, "string")).toStdString(),
                        "application/json; charset=utf-8");
                }));
 }

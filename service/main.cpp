@@ -1,5 +1,6 @@
-// A stand-in for the web services the program looks things up on, bound to 127.0.0.1 and
-// answering from the demo vocabulary, with fault modes for tests.
+// The program's own stand-in for the web services it looks things up on, bound to 127.0.0.1:
+// answers from the offline dictionaries, or from a demo vocabulary with fault modes for tests.
+// The port is its lock: a second service for the same port exits quietly.
 
 #include <httplib.h>
 #include <pthread.h>
@@ -12,13 +13,16 @@
 
 #include "author_page.h"
 #include "data_location.h"
+#include "demo_answers.h"
 #include "dictionary_pages.h"
 #include "fault_endpoints.h"
 #include "identify_page.h"
+#include "idle_stop.h"
+#include "offline/index_builder.h"
+#include "offline/offline_answers.h"
 #include "service_options.h"
 #include "stop_signal.h"
 #include "translation_pages.h"
-#include "vocabulary.h"
 #include "wiki_pages.h"
 
 namespace {
@@ -39,20 +43,26 @@ sigset_t stopSignals() {
     return set;
 }
 
-void addRoutes(httplib::Server& server, const Vocabulary& vocabulary, const FaultMode& fault,
+void addRoutes(httplib::Server& server, const Answers& answers, const FaultMode& fault,
                const StopSignal& stop) {
     const PageWrapper wrap = [&fault, &stop](httplib::Server::Handler page) {
         return withFault(fault, stop, std::move(page));
     };
-    addTranslationPages(server, vocabulary, wrap);
-    addDictionaryPages(server, vocabulary, wrap);
-    addIdentifyPage(server, vocabulary, wrap);
-    addWikiPages(server, vocabulary, wrap);
+    addTranslationPages(server, answers, wrap);
+    addDictionaryPages(server, answers, wrap);
+    addIdentifyPage(server, answers, wrap);
+    addWikiPages(server, answers, wrap);
     addAuthorPage(server);
     addFaultEndpoints(server, stop);
 }
 
 int bind(httplib::Server& server, std::uint16_t port) {
+    // The library's default adds SO_REUSEPORT, with which a second service could bind the same
+    // port beside the first; the port is this service's lock, so only SO_REUSEADDR is set.
+    server.set_socket_options([](socket_t socket) {
+        const int yes = 1;
+        setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+    });
     const char* const host = "127.0.0.1";
     if (port == 0) {
         return server.bind_to_any_port(host);
@@ -60,8 +70,35 @@ int bind(httplib::Server& server, std::uint16_t port) {
     return server.bind_to_port(host, port) ? port : -1;
 }
 
+// Another service already answering on the port means there is nothing to do.
+bool portAnswers(std::uint16_t port) {
+    httplib::Client client("127.0.0.1", port);
+    client.set_connection_timeout(std::chrono::seconds(1));
+    return static_cast<bool>(client.Get("/author/"));
+}
+
+void logLine(const QString& line) {
+    std::fprintf(stderr, "mirulex-local-service: %s\n", line.toLocal8Bit().constData());
+}
+
+QString indexPathOf(const ServiceOptions& options) {
+    return options.indexFile.isEmpty() ? offline::defaultIndexPath() : options.indexFile;
+}
+
+std::unique_ptr<Answers> loadAnswers(const ServiceOptions& options) {
+    if (!options.dataFile.isEmpty()) {
+        return std::make_unique<DemoAnswers>(Vocabulary::fromFile(options.dataFile));
+    }
+    return std::make_unique<offline::OfflineAnswers>(offline::OfflineDictionary::open(
+        offline::SourceFiles::installed(), indexPathOf(options), logLine));
+}
+
 int run(const ServiceOptions& options) {
-    const Vocabulary vocabulary = Vocabulary::fromFile(options.dataFile);
+    if (options.buildIndexOnly) {
+        (void)offline::OfflineDictionary::open(offline::SourceFiles::installed(),
+                                               indexPathOf(options), logLine);
+        return 0;
+    }
     StopSignal stop;
     httplib::Server server;
     server.new_task_queue = [] {
@@ -72,19 +109,30 @@ int run(const ServiceOptions& options) {
     // before each answer's last segment.
     server.set_tcp_nodelay(true);
     server.set_payload_max_length(largestRequestBody);
-    addRoutes(server, vocabulary, options.fault, stop);
 
     // Blocked before any thread starts, so only the sigwait below receives them.
     const sigset_t stopSet = stopSignals();
     pthread_sigmask(SIG_BLOCK, &stopSet, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
+    // Bound before the answers load: the port is the lock, and clients that connect meanwhile
+    // wait in the queue instead of being refused.
     const int port = bind(server, options.port);
     if (port < 0) {
+        if (options.port != 0 && portAnswers(options.port)) {
+            return 0;
+        }
         std::fprintf(stderr, "mirulex-local-service: cannot listen on 127.0.0.1:%u\n",
                      static_cast<unsigned>(options.port));
         return 1;
     }
+    const std::unique_ptr<Answers> answers = loadAnswers(options);
+    IdleStop idle(options.idleLimit, stop);
+    server.set_pre_routing_handler([&idle](const httplib::Request&, httplib::Response&) {
+        idle.touch();
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
+    addRoutes(server, *answers, options.fault, stop);
     std::printf("listening on http://127.0.0.1:%d\n", port);
     std::fflush(stdout);
 

@@ -21,11 +21,18 @@ long long parseNumber(const std::string& option, const std::string& text, long l
 }  // namespace
 
 ServiceOptions parseServiceOptions(const std::vector<std::string>& arguments,
-                                   const QString& defaultDataFile) {
+                                   const QString& demoDataFile) {
     ServiceOptions options;
-    options.dataFile = defaultDataFile;
     for (std::size_t at = 0; at < arguments.size(); ++at) {
         const std::string& option = arguments[at];
+        if (option == "--build-index") {
+            options.buildIndexOnly = true;
+            continue;
+        }
+        if (option == "--demo") {
+            options.dataFile = demoDataFile;
+            continue;
+        }
         if (at + 1 == arguments.size()) {
             throw std::invalid_argument("unknown option or missing value: " + option);
         }
@@ -35,6 +42,11 @@ ServiceOptions parseServiceOptions(const std::vector<std::string>& arguments,
                 parseNumber(option, value, std::numeric_limits<std::uint16_t>::max()));
         } else if (option == "--data") {
             options.dataFile = QString::fromStdString(value);
+        } else if (option == "--index") {
+            options.indexFile = QString::fromStdString(value);
+        } else if (option == "--idle-seconds") {
+            options.idleLimit =
+                std::chrono::seconds(parseNumber(option, value, std::numeric_limits<int>::max()));
         } else if (option == "--fault") {
             const auto kind = parseFaultKind(value);
             if (!kind) {

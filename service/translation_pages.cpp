@@ -9,8 +9,6 @@
 namespace mirulex::service {
 namespace {
 
-constexpr const char* siteName = "デモ翻訳";
-
 struct PairButton {
     const char* code;
     const char* id;
@@ -76,9 +74,17 @@ QString formHtml(const LanguagePage& page, const QString& before) {
         .arg(QLatin1String(page.path), escapeHtml(before), buttons);
 }
 
-QString pageHtml(const LanguagePage& page, const QString& bodyHtml) {
-    return htmlPage(QString::fromUtf8(siteName),
-                    QString::fromUtf8(page.name) + QStringLiteral("翻訳"), bodyHtml);
+QString pageHtml(const Answers& answers, const LanguagePage& page, const QString& bodyHtml) {
+    return htmlPage(answers.siteName(Site::translation),
+                    QString::fromUtf8(page.name) + QStringLiteral("翻訳"), bodyHtml,
+                    answers.footerHtml(Site::translation));
+}
+
+QString translate(const Answers& answers, const QString& pairCode, const QString& text) {
+    if (text.trimmed().isEmpty()) {
+        return {};
+    }
+    return answers.translation(pairCode, text);
 }
 
 const QString& choosePairNotice() {
@@ -87,7 +93,7 @@ const QString& choosePairNotice() {
     return notice;
 }
 
-void serveGetResult(const Vocabulary& vocabulary, const httplib::Request& request,
+void serveGetResult(const Answers& answers, const httplib::Request& request,
                     httplib::Response& response) {
     const LanguagePage& page = pageOf(request);
     const QString before = textParameter(request, "before");
@@ -96,18 +102,18 @@ void serveGetResult(const Vocabulary& vocabulary, const httplib::Request& reques
         pair ? QStringLiteral(
                    "<textarea id=\"after\" name=\"after\" rows=\"8\" cols=\"60\" "
                    "readonly>%1</textarea>")
-                   .arg(escapeTranslationResult(translate(vocabulary, *pair, before)))
+                   .arg(escapeTranslationResult(translate(answers, *pair, before)))
              : choosePairNotice();
-    response.set_content(toUtf8(pageHtml(page, formHtml(page, before) + u'\n' + result)),
+    response.set_content(toUtf8(pageHtml(answers, page, formHtml(page, before) + u'\n' + result)),
                          htmlType());
 }
 
-void servePostResult(const Vocabulary& vocabulary, const httplib::Request& request,
+void servePostResult(const Answers& answers, const httplib::Request& request,
                      httplib::Response& response) {
     const LanguagePage& page = pageOf(request);
     const QString before = textParameter(request, "before");
     const std::optional<QString> pair = pairOf(page, request);
-    QString translation = pair ? translate(vocabulary, *pair, before) : QString();
+    QString translation = pair ? translate(answers, *pair, before) : QString();
     translation.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     const QString result =
         pair ? QStringLiteral(
@@ -115,38 +121,29 @@ void servePostResult(const Vocabulary& vocabulary, const httplib::Request& reque
                    "%1</div>")
                    .arg(escapeHtml(translation))
              : choosePairNotice();
-    response.set_content(toUtf8(pageHtml(page, formHtml(page, before) + u'\n' + result)),
+    response.set_content(toUtf8(pageHtml(answers, page, formHtml(page, before) + u'\n' + result)),
                          htmlType());
 }
 
 }  // namespace
 
-QString translate(const Vocabulary& vocabulary, const QString& pairCode, const QString& text) {
-    if (text.trimmed().isEmpty()) {
-        return {};
-    }
-    return vocabulary.translation(pairCode, text)
-        .value_or(QStringLiteral("[%1] %2").arg(pairCode, text));
-}
-
-void addTranslationPages(httplib::Server& server, const Vocabulary& vocabulary,
-                         const PageWrapper& wrap) {
+void addTranslationPages(httplib::Server& server, const Answers& answers, const PageWrapper& wrap) {
     const std::string pattern = R"(/world/(english|french|korean|chinese)/)";
-    server.Get(pattern,
-               wrap([&vocabulary](const httplib::Request& request, httplib::Response& response) {
-                   if (request.has_param("wb_lp")) {
-                       serveGetResult(vocabulary, request, response);
-                       return;
-                   }
-                   const LanguagePage& page = pageOf(request);
-                   response.set_content(toUtf8(pageHtml(page, formHtml(page, {}))), htmlType());
-               }));
+    server.Get(
+        pattern, wrap([&answers](const httplib::Request& request, httplib::Response& response) {
+            if (request.has_param("wb_lp")) {
+                serveGetResult(answers, request, response);
+                return;
+            }
+            const LanguagePage& page = pageOf(request);
+            response.set_content(toUtf8(pageHtml(answers, page, formHtml(page, {}))), htmlType());
+        }));
     // The library refuses form bodies over 8 KiB that it reads itself, so the form is read and
     // parsed here; the payload limit of the server still applies.
     server.Post(
         pattern,
-        [page = wrap([&vocabulary](const httplib::Request& request, httplib::Response& response) {
-             servePostResult(vocabulary, request, response);
+        [page = wrap([&answers](const httplib::Request& request, httplib::Response& response) {
+             servePostResult(answers, request, response);
          })](const httplib::Request& request, httplib::Response& response,
              const httplib::ContentReader& readContent) {
             httplib::Request form = request;

@@ -6,8 +6,6 @@
 namespace mirulex::service {
 namespace {
 
-constexpr const char* siteName = "デモ百科事典";
-
 QString articleHtml(const Article& article) {
     return QStringLiteral("<article>\n<h1 class=\"title\">%1</h1>\n%2\n</article>")
         .arg(escapeHtml(article.title), article.html);
@@ -15,22 +13,25 @@ QString articleHtml(const Article& article) {
 
 }  // namespace
 
-void addWikiPages(httplib::Server& server, const Vocabulary& vocabulary, const PageWrapper& wrap) {
+void addWikiPages(httplib::Server& server, const Answers& answers, const PageWrapper& wrap) {
     server.Get(
         R"(/wiki/(.+))",
-        wrap([&vocabulary](const httplib::Request& request, httplib::Response& response) {
+        wrap([&answers](const httplib::Request& request, httplib::Response& response) {
             QString title = QString::fromStdString(request.matches[1]);
             title.replace(u'_', u' ');
-            const QString site = QString::fromUtf8(siteName);
-            if (const Article* article = vocabulary.article(title)) {
-                response.set_content(toUtf8(htmlPage(site, article->title, articleHtml(*article))),
-                                     htmlType());
+            const QString site = answers.siteName(Site::encyclopedia);
+            const QString footer = answers.footerHtml(Site::encyclopedia);
+            if (const std::optional<Article> article = answers.article(title)) {
+                response.set_content(
+                    toUtf8(htmlPage(site, article->title, articleHtml(*article), footer)),
+                    htmlType());
                 return;
             }
             response.status = 404;
             response.set_content(
                 toUtf8(htmlPage(site, title,
-                                QStringLiteral("<p class=\"missing\">この記事は存在しません</p>"))),
+                                QStringLiteral("<p class=\"missing\">この記事は存在しません</p>"),
+                                footer)),
                 htmlType());
         }));
 }

@@ -15,6 +15,7 @@
 #include "host/deferred_browser.h"
 #include "host/desktop_factory.h"
 #include "lookup/mecab_reading.h"
+#include "lookup/own_service.h"
 #include "lookup/translation_route.h"
 #include "panes/web_text.h"
 
@@ -42,7 +43,8 @@ frmMain::frmMain(QString iniFile, LaunchCapture launchCapture,
       services_(settings::readServiceAddresses(iniFile_)),
       requestFactory_([limits = HttpLimits{std::chrono::seconds(services_.timeoutSeconds)}] {
           return mirulex::fGetXMLHTTP(limits);
-      }) {
+      }),
+      serviceAutoStart_(lookup::ownServiceAutoStart(services_)) {
     setWindowTitle(kAppTitle);
     createChildren();
     engine_ = std::make_unique<lookup::LookupEngine>(static_cast<LookupHost&>(*this), this);
@@ -195,7 +197,11 @@ void frmMain::showWarning(const QString& text) {
 }
 
 std::unique_ptr<HttpRequest> frmMain::fGetXMLHTTP() {
-    return requestFactory_();
+    return lookup::withServiceAutoStart(requestFactory_(), *serviceAutoStart_, requestFactory_);
+}
+
+bool frmMain::startOwnServiceIfDown(const QString& address) {
+    return serviceAutoStart_->startIfRefused(address);
 }
 
 std::unique_ptr<lookup::ReadingProvider> frmMain::createReadingProvider() {

@@ -17,6 +17,7 @@
 #include "host/system_clipboard.h"
 #include "lookup/lookup_engine.h"
 #include "lookup/lookup_host.h"
+#include "lookup/service_autostart.h"
 #include "panes/layout.h"
 
 namespace mirulex {
@@ -93,6 +94,7 @@ class frmMain : public QWidget, private lookup::LookupHost {
     void setBlnBusy(bool busy) override { blnBusy_ = busy; }
     void showWarning(const QString& text) override;
     [[nodiscard]] std::unique_ptr<HttpRequest> fGetXMLHTTP() override;
+    bool startOwnServiceIfDown(const QString& address) override;
     [[nodiscard]] std::unique_ptr<lookup::ReadingProvider> createReadingProvider() override;
     [[nodiscard]] host::Browser& wb() override;
     [[nodiscard]] host::Browser& wiki() override;
@@ -136,6 +138,7 @@ class frmMain : public QWidget, private lookup::LookupHost {
     host::SystemClipboard clipboard_;
     settings::ServiceAddresses services_;
     RequestFactory requestFactory_;
+    std::unique_ptr<lookup::ServiceAutoStart> serviceAutoStart_;
     bool blnBusy_ = false;
     bool busyPointer_ = false;
     bool activated_ = false;

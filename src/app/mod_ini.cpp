@@ -339,7 +339,8 @@ ServiceAddresses readServiceAddresses(const QString& iniPath) {
             read(kLanguageIdentificationService),
             read(kEncyclopediaService),
             read(kHomePage),
-            timeout > 0 ? timeout : kTimeout.defaultValue};
+            timeout > 0 ? timeout : kTimeout.defaultValue,
+            read(kLocalService)};
 }
 
 }  // namespace settings

@@ -44,6 +44,10 @@ inline constexpr StringKey kLanguageIdentificationService{u"LanguageIdentificati
 inline constexpr StringKey kEncyclopediaService{u"Encyclopedia", u"http://127.0.0.1:47810"};
 inline constexpr StringKey kHomePage{u"HomePage", u"http://127.0.0.1:47810/author/"};
 inline constexpr IntKey kTimeout{u"Timeout", 15};  // seconds
+// The program's own local service. A lookup whose address has this loopback host and port
+// starts the service when nothing listens there; any other address, loopback or not, is left
+// to whoever runs it. Empty: never start it.
+inline constexpr StringKey kLocalService{u"LocalService", u"http://127.0.0.1:47810"};
 
 struct ServiceAddresses {
     QString translation;
@@ -52,6 +56,7 @@ struct ServiceAddresses {
     QString encyclopedia;
     QString homePage;
     int timeoutSeconds;
+    QString localService;
 };
 
 }  // namespace mirulex::settings

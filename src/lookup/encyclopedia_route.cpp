@@ -13,7 +13,9 @@ QString encyclopediaAddress(const QString& base, const QString& text) {
 }
 
 void runEncyclopediaRoute(LookupHost& host, const QString& text) {
-    host.wiki().Navigate2(encyclopediaAddress(host.services().encyclopedia, text));
+    const QString address = encyclopediaAddress(host.services().encyclopedia, text);
+    host.startOwnServiceIfDown(address);
+    host.wiki().Navigate2(address);
 }
 
 }  // namespace mirulex::lookup

@@ -52,6 +52,10 @@ class LookupHost {
     [[nodiscard]] virtual host::Browser& wiki() = 0;
     [[nodiscard]] virtual host::Browser& wbE() = 0;
     [[nodiscard]] virtual const settings::ServiceAddresses& services() const = 0;
+
+    // Before a browser loads a page of `address`: starts the program's own local service when
+    // the address is its and nothing listens there. True when it had to be started.
+    virtual bool startOwnServiceIfDown(const QString& /*address*/) { return false; }
 };
 
 }  // namespace mirulex::lookup

@@ -85,7 +85,8 @@ void WebTranslationRoute::translateInBrowser(const QString& text, EnglishDirecti
         return;
     }
     const QString englishPage = englishPageAddress(host_.services().translation);
-    if (wbE.LocationURL() != englishPage) {
+    // A service started just now was down when wbE last loaded the page.
+    if (host_.startOwnServiceIfDown(englishPage) || wbE.LocationURL() != englishPage) {
         wbE.Navigate2(englishPage);
     }
     if (!waitWhileBusy()) {

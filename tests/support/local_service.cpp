@@ -13,10 +13,13 @@ constexpr int stopTimeoutMs = 5000;
 
 }  // namespace
 
-LocalService::LocalService(const QStringList& extraArguments, const QString& program) {
-    process_.setProgram(program.isEmpty() ? QStringLiteral(MIRULEX_LOCAL_SERVICE) : program);
+LocalService::LocalService(const QStringList& extraArguments, const QString& program, Data data) {
+    process_.setProgram(program.isEmpty() ? LocalService::program() : program);
+    const QStringList dataArguments =
+        data == Data::demo ? QStringList{QStringLiteral("--demo")}
+                           : QStringList{QStringLiteral("--index"), offlineIndex()};
     process_.setArguments(QStringList{QStringLiteral("--port"), QStringLiteral("0")} +
-                          extraArguments);
+                          dataArguments + extraArguments);
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process_.start();
     if (!process_.waitForStarted(startTimeoutMs)) {
@@ -50,6 +53,14 @@ LocalService::~LocalService() {
         process_.kill();
         process_.waitForFinished(stopTimeoutMs);
     }
+}
+
+QString LocalService::program() {
+    return QStringLiteral(MIRULEX_LOCAL_SERVICE);
+}
+
+QString LocalService::offlineIndex() {
+    return QStringLiteral(MIRULEX_TEST_OFFLINE_INDEX);
 }
 
 QString LocalService::baseUrl() const {

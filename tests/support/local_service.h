@@ -11,7 +11,12 @@ namespace mirulex::test {
 // port() is 0 then.
 class LocalService {
   public:
-    explicit LocalService(const QStringList& extraArguments = {}, const QString& program = {});
+    // The demo vocabulary (the one beside the service) gives fixed answers; the offline
+    // dictionaries answer from the index that the test run builds once (the offline_index
+    // fixture).
+    enum class Data { demo, offline };
+    explicit LocalService(const QStringList& extraArguments = {}, const QString& program = {},
+                          Data data = Data::demo);
     ~LocalService();
     LocalService(const LocalService&) = delete;
     LocalService& operator=(const LocalService&) = delete;
@@ -20,6 +25,10 @@ class LocalService {
 
     [[nodiscard]] QString baseUrl() const;  // "http://127.0.0.1:PORT"
     [[nodiscard]] quint16 port() const;
+
+    // The index the offline service of the tests answers from.
+    [[nodiscard]] static QString offlineIndex();
+    [[nodiscard]] static QString program();
 
   private:
     QProcess process_;

@@ -628,6 +628,7 @@ TEST_F(ProfileFileTest, ServiceAddressesFallBackToTheLocalService) {
     EXPECT_EQ(addresses.encyclopedia, u"http://127.0.0.1:47810");
     EXPECT_EQ(addresses.homePage, u"http://127.0.0.1:47810/author/");
     EXPECT_EQ(addresses.timeoutSeconds, 30);
+    EXPECT_EQ(addresses.localService, u"http://127.0.0.1:47810");
 }
 
 TEST_F(ProfileFileTest, UnusableTimeOutFallsBackToItsDefault) {

@@ -5,8 +5,11 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QStandardPaths>
+#include <QTcpServer>
 
 #include "support/local_service.h"
+#include "support/service_processes.h"
 #include "x11/e2e_session.h"
 
 namespace mirulex::test {
@@ -63,15 +66,41 @@ TEST_F(InstalledCopyTest, EveryPartIsWhereTheHierarchyPutsIt) {
     }
 }
 
-TEST_F(InstalledCopyTest, LooksUpThroughItsOwnServiceAndKeepsItsSettingsInTheUsersFolder) {
-    const LocalService service({}, at(QStringLiteral("libexec/mirulex/mirulex-local-service")));
-    ASSERT_NE(service.port(), 0) << "the installed service did not find its data";
-    MirulexSession session(service.baseUrl(), quietOptions(), at(QStringLiteral("bin/mirulex")));
+quint16 freePort() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+// Nothing listens on the copy's own service address: its first lookup starts the service from
+// its libexec folder, which answers from the offline dictionaries (the index the test run
+// built, where the service looks for it).
+TEST_F(InstalledCopyTest, StartsItsOwnServiceAndKeepsItsSettingsInTheUsersFolder) {
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+                          QStringLiteral("/mirulex");
+    ASSERT_TRUE(QDir().mkpath(cache));
+    QFile::link(LocalService::offlineIndex(), cache + QStringLiteral("/offline.index"));
+    const quint16 port = freePort();
+    const QString address = QStringLiteral("http://127.0.0.1:%1").arg(port);
+    MirulexSession session(address, quietOptions(), at(QStringLiteral("bin/mirulex")));
+    {
+        // The session's file ends with its Services section.
+        QFile settings(session.settingsPath());
+        ASSERT_TRUE(settings.open(QIODevice::Append | QIODevice::Text));
+        settings.write(QStringLiteral("LocalService=%1\n").arg(address).toUtf8());
+    }
     ASSERT_TRUE(session.start());
     session.click(kInputPane);
-    session.typeText(QStringLiteral("cat"));
+    session.typeText(QStringLiteral("umbrella"));
     session.pressKeys({QStringLiteral("F1")});
-    EXPECT_TRUE(session.resultBecomes(QStringLiteral("猫")));
+    EXPECT_TRUE(session.resultBecomes(
+        QStringLiteral("傘、蝙蝠傘、パラソル、こうもり傘、アンブレラ、コウモリ傘"), 15000));
+
+    const QList<qint64> services = servicesOnPort(port);
+    ASSERT_EQ(services.size(), 1);
+    EXPECT_EQ(QFileInfo(QStringLiteral("/proc/%1/exe").arg(services.front())).symLinkTarget(),
+              QDir::cleanPath(at(QStringLiteral("libexec/mirulex/mirulex-local-service"))));
+    stopServicesOnPort(port);
 
     session.pressKeys({QStringLiteral("Escape")});
     ASSERT_TRUE(session.endsCleanly());

@@ -1,5 +1,7 @@
 #include "x11/e2e_session.h"
 
+#include "support/local_service.h"
+
 #include <gtest/gtest.h>
 
 #include <QClipboard>
@@ -32,6 +34,8 @@ QString newAppFolder() {
     QDir().mkpath(parts);
     const QString module = QStringLiteral(MIRULEX_BROWSER_MODULE);
     EXPECT_TRUE(QFile::link(module, parts + u'/' + QFileInfo(module).fileName()));
+    // The service the program starts by itself when its own address refuses connections.
+    EXPECT_TRUE(QFile::link(LocalService::program(), parts + QStringLiteral("/mirulex-local-service")));
     QString bin = root + QStringLiteral("/bin");
     QDir().mkpath(bin);
     return bin;

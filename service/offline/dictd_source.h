@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+#include <vector>
+
+namespace mirulex::service::offline {
+
+struct DictdArticle {
+    QString headword;
+    QString text;
+};
+
+// The articles of a dictd dictionary (a ".index" and its ".dict.dz"), in index order, without
+// the database's own "00database..." entries. Empty, with `error` set, when unreadable.
+[[nodiscard]] std::vector<DictdArticle> readDictd(const QString& indexPath, const QString& dictPath,
+                                                  QString& error);
+
+// The Japanese equivalents of an English or French article: its lines that hold Japanese,
+// without sense numbers, split at commas.
+[[nodiscard]] QStringList japaneseEquivalents(QStringView articleText);
+
+// A Japanese-French article: the writings in its first line and the French of its last lines.
+struct JapaneseFrenchArticle {
+    QStringList writings;  // kanji and kana forms
+    QStringList french;
+};
+[[nodiscard]] JapaneseFrenchArticle parseJapaneseFrench(QStringView articleText);
+
+}  // namespace mirulex::service::offline

@@ -1,0 +1,11 @@
+#include "offline/latin_key.h"
+
+namespace mirulex::service::offline {
+
+std::string latinKey(const QString& text) {
+    QString key = text.simplified().toLower();
+    key.replace(u'’', u'\'');
+    return key.toStdString();
+}
+
+}  // namespace mirulex::service::offline

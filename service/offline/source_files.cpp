@@ -1,0 +1,40 @@
+#include "offline/source_files.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace mirulex::service::offline {
+
+SourceFiles SourceFiles::installed() {
+    const QString dictd = QStringLiteral("/usr/share/dictd/");
+    return {QStringLiteral("/usr/share/edict/edict"),
+            dictd + QStringLiteral("freedict-eng-jpn.index"),
+            dictd + QStringLiteral("freedict-eng-jpn.dict.dz"),
+            dictd + QStringLiteral("freedict-jpn-fra.index"),
+            dictd + QStringLiteral("freedict-jpn-fra.dict.dz"),
+            dictd + QStringLiteral("freedict-fra-jpn.index"),
+            dictd + QStringLiteral("freedict-fra-jpn.dict.dz")};
+}
+
+std::string SourceFiles::fingerprint() const {
+    std::string text;
+    for (const QString* path :
+         {&edict, &englishJapaneseIndex, &englishJapaneseDict, &japaneseFrenchIndex,
+          &japaneseFrenchDict, &frenchJapaneseIndex, &frenchJapaneseDict}) {
+        const QFileInfo info(*path);
+        text += path->toStdString();
+        text += info.exists() ? ' ' + std::to_string(info.size()) + ' ' +
+                                    std::to_string(info.lastModified().toMSecsSinceEpoch())
+                              : std::string(" missing");
+        text += '\n';
+    }
+    return text;
+}
+
+QString defaultIndexPath() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+           QStringLiteral("/mirulex/offline.index");
+}
+
+}  // namespace mirulex::service::offline

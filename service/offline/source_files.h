@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <string>
+
+namespace mirulex::service::offline {
+
+// The dictionaries the offline index is built from, as Debian installs them.
+struct SourceFiles {
+    QString edict;  // Japanese-English, EUC-JP text
+    QString englishJapaneseIndex;
+    QString englishJapaneseDict;
+    QString japaneseFrenchIndex;
+    QString japaneseFrenchDict;
+    QString frenchJapaneseIndex;
+    QString frenchJapaneseDict;
+
+    [[nodiscard]] static SourceFiles installed();
+    // Each path with its size and modification time: an index built from other files, or from
+    // these before they changed, is rebuilt.
+    [[nodiscard]] std::string fingerprint() const;
+};
+
+// Where the index lives: $XDG_CACHE_HOME/mirulex/offline.index.
+[[nodiscard]] QString defaultIndexPath();
+
+}  // namespace mirulex::service::offline

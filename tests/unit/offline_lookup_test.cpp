@@ -1,0 +1,235 @@
+// Lookups of the program against the local service answering from the real offline
+// dictionaries: the routes read exactly what a user sees.
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
+#include <QUrl>
+#include <memory>
+
+#include "lookup/lookup_engine.h"
+#include "support/fake_lookup_host.h"
+#include "support/local_service.h"
+
+namespace mirulex::lookup {
+namespace {
+
+using test::FakeLookupHost;
+using test::LocalService;
+
+const QString kGlossLabel =
+    QStringLiteral("【逐語訳】翻訳エンジンがないため、単語ごとに辞書の訳語を並べています。");
+
+class OfflineLookupTest : public testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        service = std::make_unique<LocalService>(QStringList{}, QString(),
+                                                 LocalService::Data::offline);
+    }
+    static void TearDownTestSuite() { service.reset(); }
+
+    OfflineLookupTest() {
+        host.addresses.translation = service->baseUrl();
+        host.addresses.dictionary = service->baseUrl();
+        host.addresses.languageIdentification = service->baseUrl();
+        host.addresses.encyclopedia = service->baseUrl();
+    }
+
+    QString lookUp(const QString& key, const QString& text) {
+        host.input = text;
+        QString strKey = key;
+        engine.sTranslate(-1, strKey);
+        return host.output;
+    }
+
+    static inline std::unique_ptr<LocalService> service;
+    FakeLookupHost host;
+    LookupEngine engine{host};
+};
+
+struct WordCase {
+    const char* name;
+    const char* key;
+    QString text;
+    QString first;  // the most common equivalent comes first
+};
+
+class OfflineWordTest : public OfflineLookupTest, public testing::WithParamInterface<WordCase> {};
+
+TEST_P(OfflineWordTest, CommonWordGetsItsEquivalentFirst) {
+    const QString output = lookUp(QString::fromUtf8(GetParam().key), GetParam().text);
+    EXPECT_TRUE(output.startsWith(GetParam().first)) << output.toStdString();
+    EXPECT_FALSE(output.contains(kGlossLabel));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BothWays, OfflineWordTest,
+    testing::Values(
+        WordCase{"UmbrellaToJapanese", "英→日", QStringLiteral("umbrella"), QStringLiteral("傘")},
+        WordCase{"LibraryToJapanese", "英→日", QStringLiteral("library"), QStringLiteral("図書館")},
+        WordCase{"PluralToJapanese", "英→日", QStringLiteral("umbrellas"), QStringLiteral("傘")},
+        WordCase{"LibraryToEnglish", "日→英", QStringLiteral("図書館"), QStringLiteral("library")},
+        WordCase{"KanaToEnglish", "日→英", QStringLiteral("ねこ"), QStringLiteral("cat")},
+        WordCase{"TwoWayChoosesEnglish", "日⇔英", QStringLiteral("dog"), QStringLiteral("犬")},
+        WordCase{"ChatToJapanese", "仏→日", QStringLiteral("chat"), QStringLiteral("猫")},
+        WordCase{"MaisonToJapanese", "仏→日", QStringLiteral("maison"), QStringLiteral("家")},
+        WordCase{"BibliothequeToJapanese", "仏→日", QStringLiteral("Bibliothèque"),
+                 QStringLiteral("図書館")},
+        WordCase{"CatToFrench", "日→仏", QStringLiteral("猫"), QStringLiteral("chat")},
+        WordCase{"MorningToFrench", "日→仏", QStringLiteral("朝"), QStringLiteral("matin")}),
+    [](const testing::TestParamInfo<WordCase>& test) { return test.param.name; });
+
+struct GlossCase {
+    const char* name;
+    const char* key;
+    QString text;
+    QString gloss;  // the line under the label
+};
+
+class OfflineGlossTest : public OfflineLookupTest, public testing::WithParamInterface<GlossCase> {};
+
+TEST_P(OfflineGlossTest, SentenceIsGlossedWordByWordUnderItsLabel) {
+    EXPECT_EQ(lookUp(QString::fromUtf8(GetParam().key), GetParam().text),
+              kGlossLabel + QStringLiteral("\r\n") + GetParam().gloss);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sentences, OfflineGlossTest,
+    testing::Values(
+        GlossCase{"Japanese", "日→英", QStringLiteral("図書館で本を読みました。"),
+                  QStringLiteral("図書館(library) で 本(book) を 読み(to read) まし た。")},
+        GlossCase{"English", "英→日", QStringLiteral("I read books in the library."),
+                  QStringLiteral("I(私) read(読む) books(図書) in(で) the(正に) library(図書館).")},
+        GlossCase{"French", "仏→日", QStringLiteral("Un chat noir."),
+                  QStringLiteral("Un(一) chat(猫) noir(黒い).")}),
+    [](const testing::TestParamInfo<GlossCase>& test) { return test.param.name; });
+
+struct NoDataCase {
+    const char* key;
+    QString text;
+    QString message;
+};
+
+class OfflineNoDataTest : public OfflineLookupTest,
+                          public testing::WithParamInterface<NoDataCase> {};
+
+TEST_P(OfflineNoDataTest, SaysThatNoOfflineDataExists) {
+    EXPECT_EQ(lookUp(QString::fromUtf8(GetParam().key), GetParam().text), GetParam().message);
+}
+
+const QString kNoKorean = QStringLiteral("韓国語のオフライン辞書がないため、翻訳できません。");
+const QString kNoChinese = QStringLiteral("中国語のオフライン辞書がないため、翻訳できません。");
+
+INSTANTIATE_TEST_SUITE_P(Pairs, OfflineNoDataTest,
+                         testing::Values(NoDataCase{"日→韓", QStringLiteral("猫"), kNoKorean},
+                                         NoDataCase{"韓→日", QStringLiteral("고양이"), kNoKorean},
+                                         NoDataCase{"日→中", QStringLiteral("猫"), kNoChinese},
+                                         NoDataCase{"中→日", QStringLiteral("猫"), kNoChinese}));
+
+QString headwordBox(const QString& headword) {
+    return QStringLiteral("<div width=\"100%\" style=\"background-color:#CCCCCC; padding:5\">") +
+           headword + QStringLiteral("</div>");
+}
+
+// The address of the link with this text in the dictionary pane.
+QString linkTo(const QString& body, const QString& text) {
+    const QRegularExpression anchor(QStringLiteral("<a href=\"([^\"]+)\">") +
+                                    QRegularExpression::escape(text) + QStringLiteral("</a>"));
+    return anchor.match(body).captured(1).replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+}
+
+TEST_F(OfflineLookupTest, DictionaryEntryShowsEverySenseAndItsLinksAreFollowed) {
+    lookUp(QStringLiteral("国語辞書"), QStringLiteral("国語辞書"));
+    const QString compound = host.wbBrowser.bodyHtml;
+    EXPECT_TRUE(compound.startsWith(headwordBox(QStringLiteral("国語辞書【こくごじしょ】"))))
+        << compound.toStdString();
+    EXPECT_TRUE(
+        compound.contains(QStringLiteral("(1) 〔n〕Japanese-language dictionary<br>"
+                                         "(2) 〔n〕dictionary of a national language")));
+    const QString link = linkTo(compound, QStringLiteral("辞書"));
+    ASSERT_FALSE(link.isEmpty()) << compound.toStdString();
+    EXPECT_FALSE(linkTo(compound, QStringLiteral("国語")).isEmpty());
+    EXPECT_TRUE(compound.contains(QStringLiteral("CC BY-SA 3.0")));
+
+    EXPECT_FALSE(host.wbBrowser.clickLink(link));
+    const QString followed = host.wbBrowser.bodyHtml;
+    EXPECT_TRUE(followed.startsWith(headwordBox(QStringLiteral("辞書【じしょ】"))))
+        << followed.toStdString();
+    EXPECT_TRUE(followed.contains(QStringLiteral("(1) 〔n〕dictionary; lexicon<br>")));
+    EXPECT_TRUE(followed.contains(QStringLiteral("(2) 〔n,arch〕letter of resignation")));
+}
+
+TEST_F(OfflineLookupTest, InflectedWordShowsTheEntryOfItsDictionaryForm) {
+    lookUp(QStringLiteral("国語辞書"), QStringLiteral("読んだ"));
+    EXPECT_TRUE(host.wbBrowser.bodyHtml.startsWith(headwordBox(QStringLiteral("読む【よむ】"))))
+        << host.wbBrowser.bodyHtml.toStdString();
+}
+
+TEST_F(OfflineLookupTest, WordWithoutEntryLeavesThePaneEmpty) {
+    lookUp(QStringLiteral("国語辞書"), QStringLiteral("ぬえぬえぬえ"));
+    EXPECT_EQ(host.wbBrowser.bodyHtml, QString());
+}
+
+struct LanguageCase {
+    QString text;
+    QString shown;
+};
+
+class OfflineLanguageTest : public OfflineLookupTest,
+                            public testing::WithParamInterface<LanguageCase> {};
+
+TEST_P(OfflineLanguageTest, NamesTheLanguageOfTheText) {
+    EXPECT_EQ(lookUp(QStringLiteral("言語識別"), GetParam().text), GetParam().shown);
+}
+
+const QString kUnknown =
+    QStringLiteral("判別エラー：判別不能、または入力文字が短い可能性があります");
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, OfflineLanguageTest,
+    testing::Values(
+        LanguageCase{QStringLiteral("The weather is lovely today and we are going for a walk."),
+                     QStringLiteral("英語")},
+        LanguageCase{QStringLiteral("Il fait très beau aujourd'hui, allons nous promener."),
+                     QStringLiteral("フランス語")},
+        LanguageCase{QStringLiteral("Heute ist das Wetter schön, wir gehen spazieren."),
+                     QStringLiteral("ドイツ語")},
+        LanguageCase{QStringLiteral("Hoy hace muy buen tiempo, vamos a dar un paseo."),
+                     QStringLiteral("スペイン語")},
+        LanguageCase{QStringLiteral("Oggi il tempo è bellissimo, andiamo a fare una passeggiata."),
+                     QStringLiteral("イタリア語")},
+        LanguageCase{QStringLiteral("Сегодня прекрасная погода, пойдём гулять."),
+                     QStringLiteral("ロシア語")},
+        LanguageCase{QStringLiteral("Hôm nay trời đẹp quá, chúng ta đi dạo nhé."),
+                     QStringLiteral("ベトナム語")},
+        LanguageCase{QStringLiteral("Dnes je pekné počasie, poďme sa prejsť."),
+                     QStringLiteral("スロバキア語")},
+        LanguageCase{QStringLiteral("今日はとても良い天気なので散歩に行きましょう。"),
+                     QStringLiteral("日本語")},
+        LanguageCase{QStringLiteral("今天天气很好，我们去散步吧。"), QStringLiteral("中国語")},
+        LanguageCase{QStringLiteral("오늘은 날씨가 좋으니 산책하러 갑시다."),
+                     QStringLiteral("韓国語")},
+        LanguageCase{QStringLiteral("วันนี้อากาศดีมาก ไปเดินเล่นกันเถอะ"), QStringLiteral("タイ語")},
+        LanguageCase{QStringLiteral("Σήμερα ο καιρός είναι υπέροχος, πάμε βόλτα."),
+                     QStringLiteral("ギリシャ語")},
+        LanguageCase{QStringLiteral("ねこ"), QStringLiteral("日本語")},
+        LanguageCase{QStringLiteral("辞書"), QStringLiteral("日本語")},
+        LanguageCase{QStringLiteral("12345"), kUnknown},
+        LanguageCase{QStringLiteral("!?…。、"), kUnknown},
+        LanguageCase{QStringLiteral("bonjour"), kUnknown}));
+
+TEST_F(OfflineLookupTest, EncyclopediaArticleSaysItIsOnlyOnline) {
+    lookUp(QStringLiteral("Wikipedia"), QStringLiteral("東京 タワー"));
+    ASSERT_EQ(host.wikiBrowser.navigations.size(), 1);
+    // The page the browser is sent to, fetched as it would be.
+    const auto request = host.fGetXMLHTTP();
+    request->Open(QStringLiteral("GET"), host.wikiBrowser.navigations.front(), false);
+    ASSERT_TRUE(request->send());
+    const QString page = request->responseText();
+    EXPECT_TRUE(page.contains(QStringLiteral("オフラインでは百科事典の記事を表示できません。")));
+    EXPECT_TRUE(
+        page.contains(QStringLiteral("<a href=\"https://ja.wikipedia.org/wiki/"
+                                     "%E6%9D%B1%E4%BA%AC_%E3%82%BF%E3%83%AF%E3%83%BC\">")));
+}
+
+}  // namespace
+}  // namespace mirulex::lookup

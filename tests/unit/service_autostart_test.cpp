@@ -1,0 +1,162 @@
+// The program starts its own local service when a lookup finds the service's port refusing
+// connections; the service holds its port as a lock and stops when nobody uses it.
+#include "lookup/service_autostart.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTcpServer>
+#include <QThread>
+
+#include "host/process_launcher.h"
+#include "support/local_service.h"
+#include "support/service_processes.h"
+#include "support/wait_until.h"
+
+namespace mirulex::lookup {
+namespace {
+
+using test::LocalService;
+
+constexpr std::chrono::seconds kWait{10};
+
+quint16 freePort() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+QString baseOf(quint16 port) {
+    return QStringLiteral("http://127.0.0.1:%1").arg(port);
+}
+
+QStringList serviceArguments(quint16 port, int idleSeconds = 60) {
+    return {QStringLiteral("--port"),         QString::number(port),
+            QStringLiteral("--index"),        LocalService::offlineIndex(),
+            QStringLiteral("--idle-seconds"), QString::number(idleSeconds)};
+}
+
+struct Fetched {
+    bool sent = false;
+    QString text;
+};
+
+class ServiceAutoStartTest : public testing::Test {
+  protected:
+    ~ServiceAutoStartTest() override { test::stopServicesOnPort(port_); }
+
+    ServiceAutoStart autoStartFor(const QString& ownService) {
+        return {ownService,
+                [this](quint16 port) {
+                    ++starts_;
+                    return launcher_->startDetached(LocalService::program(),
+                                                    serviceArguments(port));
+                },
+                kWait};
+    }
+
+    static Fetched fetch(ServiceAutoStart& autoStart, const QString& url) {
+        const auto factory = [] { return fGetXMLHTTP(); };
+        const auto request = withServiceAutoStart(factory(), autoStart, factory);
+        request->Open(QStringLiteral("GET"), url, false);
+        Fetched fetched;
+        fetched.sent = request->send();
+        fetched.text = request->responseText();
+        return fetched;
+    }
+
+    const quint16 port_ = freePort();
+    std::unique_ptr<host::ProcessLauncher> launcher_ = host::createProcessLauncher();
+    int starts_ = 0;
+};
+
+TEST_F(ServiceAutoStartTest, LookupStartsTheServiceWhenNothingListens) {
+    ASSERT_TRUE(launcher_->capabilities().ownSession);
+    ServiceAutoStart autoStart = autoStartFor(baseOf(port_));
+    const Fetched fetched = fetch(
+        autoStart, baseOf(port_) + QStringLiteral("/world/english/?wb_lp=ENJA&before=umbrella"));
+    EXPECT_TRUE(fetched.sent);
+    EXPECT_TRUE(fetched.text.contains(QStringLiteral("readonly>傘、")))
+        << fetched.text.toStdString();
+    EXPECT_EQ(starts_, 1);
+    ASSERT_EQ(test::servicesOnPort(port_).size(), 1);
+
+    // Running now: the next lookup goes straight to it.
+    EXPECT_TRUE(fetch(autoStart, baseOf(port_) + QStringLiteral("/author/")).sent);
+    EXPECT_EQ(starts_, 1);
+}
+
+TEST_F(ServiceAutoStartTest, AddressesThatAreNotOursAreNeverStarted) {
+    const quint16 otherPort = freePort();
+    ServiceAutoStart autoStart = autoStartFor(baseOf(port_));
+    for (const QString& url : {baseOf(otherPort) + QStringLiteral("/author/"),
+                               QStringLiteral("http://127.0.0.2:%1/author/").arg(port_),
+                               QStringLiteral("https://127.0.0.1:%1/author/").arg(port_)}) {
+        SCOPED_TRACE(url.toStdString());
+        EXPECT_FALSE(fetch(autoStart, url).sent);
+    }
+    ServiceAutoStart disabled = autoStartFor(QString());
+    EXPECT_FALSE(fetch(disabled, baseOf(port_) + QStringLiteral("/author/")).sent);
+    EXPECT_EQ(starts_, 0);
+    EXPECT_TRUE(test::servicesOnPort(port_).isEmpty());
+}
+
+TEST_F(ServiceAutoStartTest, ServiceThatAnswersBadlyIsNotReplaced) {
+    const LocalService faulty({QStringLiteral("--fault"), QStringLiteral("drop")});
+    ServiceAutoStart autoStart = autoStartFor(faulty.baseUrl());
+    EXPECT_FALSE(fetch(autoStart, faulty.baseUrl() + QStringLiteral("/dsearch?p=x")).sent);
+    EXPECT_EQ(starts_, 0);
+}
+
+// Two programs that find the service down at the same moment both start one: the second
+// finds the port taken and leaves quietly.
+TEST_F(ServiceAutoStartTest, TwoServicesStartedAtOnceLeaveOne) {
+    std::array<QProcess, 2> services;
+    for (QProcess& service : services) {
+        service.setProgram(LocalService::program());
+        service.setArguments(serviceArguments(port_));
+        service.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    }
+    for (QProcess& service : services) {
+        service.start();
+    }
+    ASSERT_TRUE(test::waitUntil([&] {
+        return std::count_if(services.begin(), services.end(), [](const QProcess& service) {
+                   return service.state() == QProcess::NotRunning;
+               }) == 1;
+    }));
+    const auto quitter = std::find_if(services.begin(), services.end(), [](const QProcess& s) {
+        return s.state() == QProcess::NotRunning;
+    });
+    EXPECT_EQ(quitter->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(quitter->exitCode(), 0);
+    EXPECT_TRUE(quitter->readAllStandardOutput().isEmpty());
+    ServiceAutoStart autoStart = autoStartFor(baseOf(port_));
+    EXPECT_TRUE(fetch(autoStart, baseOf(port_) + QStringLiteral("/author/")).sent);
+    EXPECT_EQ(starts_, 0);
+    for (QProcess& service : services) {
+        service.terminate();
+        service.waitForFinished();
+    }
+}
+
+TEST_F(ServiceAutoStartTest, ServiceStopsAfterItsIdleTime) {
+    QProcess service;
+    service.setProgram(LocalService::program());
+    service.setArguments(serviceArguments(port_, 1));
+    service.start();
+    ASSERT_TRUE(service.waitForReadyRead(10000));
+    ServiceAutoStart untouched = autoStartFor(QString());
+    EXPECT_TRUE(fetch(untouched, baseOf(port_) + QStringLiteral("/author/")).sent);
+    QElapsedTimer idle;
+    idle.start();
+    ASSERT_TRUE(service.waitForFinished(10000));
+    EXPECT_GE(idle.elapsed(), 900);
+    EXPECT_EQ(service.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(service.exitCode(), 0);
+    EXPECT_FALSE(fetch(untouched, baseOf(port_) + QStringLiteral("/author/")).sent);
+}
+
+}  // namespace
+}  // namespace mirulex::lookup

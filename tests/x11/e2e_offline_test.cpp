@@ -1,0 +1,64 @@
+// The built program with nothing running on its own service's port: the first lookup starts
+// the service from the program's libexec folder, which answers from the offline dictionaries.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTcpServer>
+
+#include "support/local_service.h"
+#include "support/service_processes.h"
+#include "x11/e2e_session.h"
+
+namespace mirulex::test {
+namespace {
+
+quint16 freePort() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+// The index the test run built, where the service looks for it: no build in this test.
+void seedTheIndex() {
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+                          QStringLiteral("/mirulex");
+    ASSERT_TRUE(QDir().mkpath(cache));
+    QFile::link(LocalService::offlineIndex(), cache + QStringLiteral("/offline.index"));
+}
+
+class OfflineProgramTest : public testing::Test {
+  protected:
+    OfflineProgramTest() {
+        seedTheIndex();
+        QFile settings(session_.settingsPath());
+        EXPECT_TRUE(settings.open(QIODevice::Append | QIODevice::Text));
+        settings.write(QStringLiteral("LocalService=%1\n").arg(base_).toUtf8());
+    }
+    ~OfflineProgramTest() override { stopServicesOnPort(port_); }
+
+    const quint16 port_ = freePort();
+    const QString base_ = QStringLiteral("http://127.0.0.1:%1").arg(port_);
+    MirulexSession session_{base_, quietOptions()};
+};
+
+TEST_F(OfflineProgramTest, FirstLookupStartsTheServiceAndGetsRealWords) {
+    ASSERT_TRUE(servicesOnPort(port_).isEmpty());
+    ASSERT_TRUE(session_.start());
+    session_.click(kInputPane);
+    session_.typeText(QStringLiteral("umbrella"));
+    session_.click(kTabEnglishToJapanese);
+    EXPECT_TRUE(session_.resultBecomes(
+        QStringLiteral("傘、蝙蝠傘、パラソル、こうもり傘、アンブレラ、コウモリ傘"), 15000));
+    EXPECT_EQ(servicesOnPort(port_).size(), 1);
+
+    // The service outlives the program, for the next one.
+    session_.pressKeys({QStringLiteral("Escape")});
+    EXPECT_TRUE(session_.endsCleanly());
+    EXPECT_EQ(servicesOnPort(port_).size(), 1);
+}
+
+}  // namespace
+}  // namespace mirulex::test
