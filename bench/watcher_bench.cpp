@@ -34,7 +34,6 @@ constexpr int kTicks = 300;
 constexpr int kTicksPerRound = 30;
 constexpr QPoint kOnFirefoxPage(1100, 250);
 constexpr QPoint kOnChromiumPage(900, 650);
-constexpr QPoint kOnBackground(460, 120);
 constexpr int kReads = 100;
 constexpr int kCpuRounds = 3;
 constexpr int kCpuWindowMs = 5000;
@@ -131,7 +130,11 @@ class Program {
                            .arg(watcher ? -1 : 0)
                            .toUtf8());
         settings.close();
-        QDir().mkpath(dir_.filePath(QStringLiteral("runtime")));
+        const QString runtime = dir_.filePath(QStringLiteral("runtime"));
+        QDir().mkpath(runtime);
+        // Qt ignores a runtime folder that others may enter.
+        QFile::setPermissions(
+            runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         // Each copy holds its own single-instance lock.
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"),
@@ -152,6 +155,7 @@ class Program {
     Program& operator=(Program&&) = delete;
 
     [[nodiscard]] qint64 pid() const { return process_.processId(); }
+    [[nodiscard]] bool running() const { return process_.state() == QProcess::Running; }
 
   private:
     QTemporaryDir dir_;
@@ -234,7 +238,6 @@ int main(int argc, char** argv) {
     measure("Chromium, no page (about:blank)", kOnChromiumPage);
     gtk.activate(QStringLiteral("GTK peer"));
     measure("GTK dialog, a text box (no document)", *box);
-    measure("the program's own window", own.mapToGlobal(QPoint(100, 100)));
 
     std::printf("\nText under the pointer, one read (%d reads each):\n", kReads);
     std::printf("  %-44s %7.3f ms\n", "first read (joins the accessibility bus)", firstReadMs);
@@ -285,6 +288,10 @@ int main(int argc, char** argv) {
     const double wallSeconds = kCpuRounds * kCpuWindowMs / 1000.0;
     const double floorCpu =
         100.0 * static_cast<double>(shares[0].ticks) / static_cast<double>(tick) / wallSeconds;
+    if (!watching.running() || !quiet.running() || bare.state() != QProcess::Running) {
+        std::fprintf(stderr, "a measured program ended early\n");
+        return 1;
+    }
     for (const Share& share : shares) {
         const double cpu =
             100.0 * static_cast<double>(share.ticks) / static_cast<double>(tick) / wallSeconds;

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Takes docs/mirulex-window.png, the picture of the window in the README and the AppStream
-# metadata: the built program on a private X display, translating a typed sentence through the
+# metadata: the built program on a private X display, translating a typed word through the
 # local service on a free port.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -40,7 +40,7 @@ for _ in $(seq 50); do
 done
 sleep 1
 xdotool mousemove --window "$window" 200 20 click 1
-xdotool type --delay 30 'I like cats.'
+xdotool type --delay 30 'umbrella'
 xdotool mousemove --window "$window" 20 65 click 1
 sleep 2
 # The pointer goes where it hides nothing.

@@ -14,10 +14,11 @@ namespace {
 
 using std::chrono::milliseconds;
 
-// One call may wait this long for its answer, one query this long in all: with the one call
-// that may still be waiting when the budget runs out, a query ends within a second.
-constexpr int kCallTimeoutMs = 450;
-constexpr qint64 kQueryBudgetMs = 500;
+// One call may wait this long for its answer (libatspi may wait twice as long on an application
+// that does not answer), one query this long in all: with the one call that may still be
+// waiting when the budget runs out, a query ends within a second.
+constexpr int kCallTimeoutMs = 300;
+constexpr qint64 kQueryBudgetMs = 350;
 // An application that let a call time out is not asked again for this long.
 constexpr qint64 kHungPauseMs = 5000;
 // A window's document, or the knowledge that it has none, is looked up again after this long,
@@ -64,11 +65,13 @@ class Query {
         callClock_.start();
         return &error_;
     }
-    // True when the last call succeeded.
+    // True when the last call succeeded. A call left unanswered may come back after twice its
+    // time-out and without an error, so a call that took most of its time-out fails too.
     bool check() {
-        if (error_ != nullptr) {
+        const bool unanswered = callClock_.elapsed() >= kCallTimeoutMs * 4 / 5;
+        if (error_ != nullptr || unanswered) {
             failed_ = true;
-            timedOut_ = timedOut_ || callClock_.elapsed() >= kCallTimeoutMs;
+            timedOut_ = timedOut_ || unanswered;
             clearError();
         }
         return !failed_;
@@ -90,27 +93,42 @@ class Query {
 };
 
 Object childAt(Query& query, AtspiAccessible* parent, int index) {
+    if (!query.ok()) {
+        return nullptr;
+    }
     AtspiAccessible* child = atspi_accessible_get_child_at_index(parent, index, query.slot());
     Object owned(child);
     return query.check() ? std::move(owned) : nullptr;
 }
 
 int childCount(Query& query, AtspiAccessible* object) {
+    if (!query.ok()) {
+        return 0;
+    }
     const int count = atspi_accessible_get_child_count(object, query.slot());
     return query.check() ? std::min(count, kMaxChildren) : 0;
 }
 
 QString nameOf(Query& query, AtspiAccessible* object) {
+    if (!query.ok()) {
+        return {};
+    }
     QString name = takeString(atspi_accessible_get_name(object, query.slot()));
     return query.check() ? name : QString();
 }
 
-bool isShowing(AtspiAccessible* object) {
+bool isShowing(const Query& query, AtspiAccessible* object) {
+    if (!query.ok()) {
+        return false;
+    }
     const Ref<AtspiStateSet> states(atspi_accessible_get_state_set(object));
     return states != nullptr && atspi_state_set_contains(states.get(), ATSPI_STATE_SHOWING) != 0;
 }
 
 std::optional<QRect> extentsOf(Query& query, AtspiAccessible* object) {
+    if (!query.ok()) {
+        return std::nullopt;
+    }
     const Ref<AtspiComponent> component(atspi_accessible_get_component_iface(object));
     if (!component) {
         return std::nullopt;
@@ -133,6 +151,9 @@ bool containsPoint(Query& query, AtspiAccessible* object, QPoint point) {
 // The child at the point as the object itself reports it; else, because some toolkits give a
 // container invalid extents (a notebook page), the first showing child whose extents hold it.
 Object childAtPoint(Query& query, AtspiAccessible* object, QPoint point) {
+    if (!query.ok()) {
+        return nullptr;
+    }
     if (const Ref<AtspiComponent> component{atspi_accessible_get_component_iface(object)}) {
         Object child(atspi_component_get_accessible_at_point(
             component.get(), point.x(), point.y(), ATSPI_COORD_TYPE_SCREEN, query.slot()));
@@ -146,7 +167,7 @@ Object childAtPoint(Query& query, AtspiAccessible* object, QPoint point) {
     const int count = childCount(query, object);
     for (int index = 0; index < count && query.ok(); ++index) {
         Object child = childAt(query, object, index);
-        if (child && isShowing(child.get()) && containsPoint(query, child.get(), point)) {
+        if (child && isShowing(query, child.get()) && containsPoint(query, child.get(), point)) {
             return child;
         }
     }
@@ -154,6 +175,9 @@ Object childAtPoint(Query& query, AtspiAccessible* object, QPoint point) {
 }
 
 QString textOf(Query& query, AtspiAccessible* object, int start, int end) {
+    if (!query.ok()) {
+        return {};
+    }
     const Ref<AtspiText> text(atspi_accessible_get_text_iface(object));
     if (!text) {
         return {};
@@ -164,6 +188,9 @@ QString textOf(Query& query, AtspiAccessible* object, int start, int end) {
 
 // The whole text an object holds, without the marks of the objects embedded in it.
 std::optional<QString> contentsOf(Query& query, AtspiAccessible* object) {
+    if (!query.ok()) {
+        return std::nullopt;
+    }
     const Ref<AtspiText> text(atspi_accessible_get_text_iface(object));
     if (!text) {
         return std::nullopt;
@@ -206,7 +233,7 @@ QString embeddedSelection(Query& query, AtspiAccessible* object, int depth) {
 // The text of the object's selections, with each embedded object replaced by its selected text.
 QString selectedText(Query& query, AtspiAccessible* object, int depth) {
     const Ref<AtspiText> text(atspi_accessible_get_text_iface(object));
-    if (!text || depth > kMaxDepth) {
+    if (!text || depth > kMaxDepth || !query.ok()) {
         return {};
     }
     const int selections = atspi_text_get_n_selections(text.get(), query.slot());
@@ -256,7 +283,7 @@ std::vector<Object> objectsBelow(Query& query, AtspiAccessible* object, AtspiRol
                                  int count = 0) {
     std::vector<Object> found;
     const Ref<AtspiCollection> collection(atspi_accessible_get_collection_iface(object));
-    if (!collection) {
+    if (!collection || !query.ok()) {
         return found;
     }
     GArray* const roles = g_array_new(FALSE, FALSE, sizeof(AtspiRole));
@@ -386,7 +413,7 @@ struct AtspiProbe::State {
             return;
         }
         for (Object& document : objectsBelow(query, top.get(), ATSPI_ROLE_DOCUMENT_WEB)) {
-            if (isShowing(document.get())) {
+            if (isShowing(query, document.get())) {
                 documents.top = std::move(document);
                 break;
             }
@@ -394,7 +421,7 @@ struct AtspiProbe::State {
         if (documents.top) {
             for (Object& frame :
                  objectsBelow(query, documents.top.get(), ATSPI_ROLE_DOCUMENT_WEB)) {
-                if (isShowing(frame.get())) {
+                if (isShowing(query, frame.get())) {
                     documents.frames.push_back(std::move(frame));
                 }
             }

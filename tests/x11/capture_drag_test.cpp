@@ -1,7 +1,10 @@
+#include <signal.h>
+
 #include <QApplication>
 #include <QCursor>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <QWindow>
@@ -9,6 +12,8 @@
 #include <vector>
 
 #include "app/drag_handle.h"
+#include "capture/cursor_text.h"
+#include "host/x11_desktop.h"
 #include "x11/capture_fixture.h"
 
 // Xlib last: its macros clash with names in Qt's headers.
@@ -39,7 +44,10 @@ TEST(QtApplication, DISABLED_LineEdits) {
         const QPoint centre = edit->mapToGlobal(edit->rect().center());
         std::cout << "edit " << centre.x() << ' ' << centre.y() << std::endl;
     }
-    waitUntil([] { return false; }, 240000);
+    // Answers the accessibility bus at once, as an application does; a polling wait would
+    // delay every answer.
+    QTimer::singleShot(240000, qApp, &QCoreApplication::quit);
+    QApplication::exec();
 }
 
 // The image of the pointer the X server shows now.
@@ -117,17 +125,8 @@ class Peers {
     bool ready_ = false;
 };
 
-class DragTest : public testing::Test {
+class DragTest : public SharedPeersTest<Peers> {
   protected:
-    static void SetUpTestSuite() { peers_ = new Peers(); }
-    static void TearDownTestSuite() {
-        delete peers_;
-        peers_ = nullptr;
-    }
-    void SetUp() override {
-        ASSERT_TRUE(peers_->ready()) << "the other applications did not start";
-    }
-
     // Presses the left button on the handle and waits until the drag has begun.
     void startDrag() const {
         movePointer(window_.handleCentre());
@@ -136,11 +135,8 @@ class DragTest : public testing::Test {
         ASSERT_TRUE(waitUntil([&] { return window_->dragHandle().dragging(); }));
     }
 
-    static Peers* peers_;
     CaptureWindow window_{{}};
 };
-
-Peers* DragTest::peers_ = nullptr;
 
 TEST_F(DragTest, PaneShowsWhatLiesUnderThePointerAndTheHandleComesBack) {
     struct Case {
@@ -213,6 +209,33 @@ TEST_F(DragTest, RightButtonOpensTheCopyMenuAndMiddleDoesNothing) {
     EXPECT_TRUE(waitUntil([] { return QApplication::activePopupWidget() == nullptr; }));
     EXPECT_EQ(window_.input(), QStringLiteral("kept"));
     EXPECT_EQ(window_.lookups(), 0);
+}
+
+// A hung application: the read gives up within the bound, falls back to the window's title, and
+// the next read does not wait on it again.
+TEST(HungApplicationTest, ReadUnderThePointerEndsWithinASecond) {
+    const Peer gtk(QStringLiteral("zenity"),
+                   {QStringLiteral("--info"), QStringLiteral("--title=Hung peer"),
+                    QStringLiteral("--text=Label of a hung dialog")});
+    ASSERT_TRUE(gtk.place(QStringLiteral("Hung peer"), {20, 260}, {420, 200}));
+    const std::optional<QPoint> label =
+        accessibleCentre(gtk.pid(), QStringLiteral("LABEL"), QStringLiteral("Label"));
+    ASSERT_TRUE(label.has_value());
+    const std::unique_ptr<host::X11Desktop> desktop = host::X11Desktop::open();
+    movePointer(*label);
+    ASSERT_TRUE(waitUntil([&] { return desktop->cursorPosition() == *label; }));
+    ASSERT_EQ(sGetCursorText(*desktop), QStringLiteral("Label of a hung dialog"));
+
+    ::kill(static_cast<pid_t>(gtk.pid()), SIGSTOP);
+    for (const char* read : {"first read", "read after"}) {
+        QElapsedTimer clock;
+        clock.start();
+        const std::optional<QString> text = sGetCursorText(*desktop);
+        std::cout << read << " of a hung application: " << clock.elapsed() << " ms" << std::endl;
+        EXPECT_LT(clock.elapsed(), 1000) << read;
+        EXPECT_EQ(text, QStringLiteral("Hung peer")) << read;
+    }
+    ::kill(static_cast<pid_t>(gtk.pid()), SIGCONT);
 }
 
 }  // namespace

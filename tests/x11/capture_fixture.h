@@ -65,4 +65,17 @@ class CaptureWindow {
     int lookups_ = 0;
 };
 
+// Tests whose other applications start once for all of them: browsers take seconds to start.
+template <typename Peers>
+class SharedPeersTest : public testing::Test {
+  protected:
+    static void SetUpTestSuite() { peers_ = std::make_unique<Peers>(); }
+    static void TearDownTestSuite() { peers_.reset(); }
+    void SetUp() override {
+        ASSERT_TRUE(peers_->ready()) << "the other applications did not start";
+    }
+
+    static inline std::unique_ptr<Peers> peers_;
+};
+
 }  // namespace mirulex::test

@@ -86,15 +86,10 @@ class Peers {
     bool ready_ = false;
 };
 
-class WatcherTest : public testing::Test {
+class WatcherTest : public SharedPeersTest<Peers> {
   protected:
-    static void SetUpTestSuite() { peers_ = new Peers(); }
-    static void TearDownTestSuite() {
-        delete peers_;
-        peers_ = nullptr;
-    }
     void SetUp() override {
-        ASSERT_TRUE(peers_->ready()) << "the other applications did not start";
+        ASSERT_NO_FATAL_FAILURE(SharedPeersTest::SetUp());
         ASSERT_TRUE(window_->watcher().tm().isActive()) << "Web=-1 switches the watcher on";
     }
 
@@ -111,11 +106,8 @@ class WatcherTest : public testing::Test {
         return !waitUntil([&] { return window_.input() != text; }, 600);
     }
 
-    static Peers* peers_;
     CaptureWindow window_{{QStringLiteral("Web=-1")}};
 };
-
-Peers* WatcherTest::peers_ = nullptr;
 
 TEST_F(WatcherTest, SelectionInTheBrowserInFrontReachesThePane) {
     struct Case {
