@@ -92,6 +92,9 @@ class MirulexSession {
     [[nodiscard]] bool isRunning() const { return process_.state() != QProcess::NotRunning; }
 
     [[nodiscard]] QString settingsPath() const;
+    // The address of the program's own service, which it starts when nothing listens there;
+    // a session has none unless a test gives one.
+    void setOwnService(const QString& address) const;
     // The "key=value" lines of the settings file's section, in file order.
     [[nodiscard]] QStringList sectionLines(const QString& section) const;
 
