@@ -120,11 +120,11 @@ QByteArray runTool(const QString& program, const QStringList& arguments) {
     return tool.readAllStandardOutput();
 }
 
-QString findWindow(const QStringList& criteria, bool onlyVisible) {
+QString findWindow(const QStringList& criteria) {
     QString window;
     waitUntil(
         [&] {
-            const auto found = searchWindows(criteria, onlyVisible);
+            const auto found = searchWindows(criteria);
             window = found && !found->isEmpty() ? found->first() : QString();
             return !window.isEmpty();
         },
@@ -180,15 +180,30 @@ bool MirulexSession::start(bool opensMinimized) {
         ADD_FAILURE() << "the program did not start: " << process_.errorString().toStdString();
         return false;
     }
-    windowId_ = findWindow({QStringLiteral("--pid"), QString::number(process_.processId()),
-                            QStringLiteral("--name"), QStringLiteral("^Mirulex")},
-                           !opensMinimized);
+    const QStringList ownWindows{QStringLiteral("--pid"), QString::number(process_.processId()),
+                                 QStringLiteral("--name"), QStringLiteral("^Mirulex")};
+    if (opensMinimized) {
+        // Not on the screen: of the program's windows, the one the window manager keeps iconic.
+        const bool iconic = waitUntil(
+            [&] {
+                for (const QString& id : searchWindows(ownWindows, false).value_or(QStringList())) {
+                    if (runTool(QStringLiteral("xprop"),
+                                {QStringLiteral("-id"), id, QStringLiteral("WM_STATE")})
+                            .contains("Iconic")) {
+                        windowId_ = id;
+                        return true;
+                    }
+                }
+                return false;
+            },
+            kToolTimeoutMs);
+        EXPECT_TRUE(iconic) << "the program's window did not appear as an icon";
+        return iconic;
+    }
+    windowId_ = findWindow(ownWindows);
     if (windowId_.isEmpty()) {
         ADD_FAILURE() << "the program's window did not appear";
         return false;
-    }
-    if (opensMinimized) {
-        return true;
     }
     // The window manager gives a new window the focus; typing before that would go elsewhere.
     const bool focused = waitUntil([this] { return focusedWindow() == windowId_; });
