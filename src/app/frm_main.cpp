@@ -54,6 +54,8 @@ frmMain::frmMain(QString iniFile, LaunchCapture launchCapture,
 
 frmMain::~frmMain() {
     qApp->removeEventFilter(this);
+    // A window destroyed without being closed or painted still gives the clipboard back.
+    restoreLaunchClipboard();
 }
 
 void frmMain::createChildren() {
@@ -94,8 +96,8 @@ void frmMain::createChildren() {
     watcher_ = new SelectionWatcher(
         *desktop_, [this] { return static_cast<host::WindowId>(winId()); }, captureIntoInput, this);
 
-    wb_ = new host::DeferredBrowser(
-        this, {.pageJavaScript = false, .askedNavigationsOnly = true}, this);
+    wb_ = new host::DeferredBrowser(this, {.pageJavaScript = false, .askedNavigationsOnly = true},
+                                    this);
     wiki_ = new host::DeferredBrowser(this, {.pageJavaScript = true}, this);
     wbE_ = new host::DeferredBrowser(this, {.pageJavaScript = true}, this);
     wb_->setVisible(false);

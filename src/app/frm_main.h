@@ -108,6 +108,7 @@ class frmMain : public QWidget, private lookup::LookupHost {
 
     // frm_main_lifecycle.cpp
     void load();
+    void restoreLaunchClipboard();
     void prepareBrowsers();
     void onFirstActivation();
     bool runAutoTranslation(commands::MenuControl list, const settings::IntKey& key,
@@ -132,7 +133,8 @@ class frmMain : public QWidget, private lookup::LookupHost {
     void showDirectionMenu(float xTwips, float yTwips);
 
     const QString iniFile_;
-    const LaunchCapture launchCapture_;
+    // Holds the user's clipboard until restoreLaunchClipboard() has put it back.
+    LaunchCapture launchCapture_;
     const std::unique_ptr<host::Desktop> desktop_;
     // Opened at its first use: most runs never touch it after the start-up capture.
     [[nodiscard]] host::Clipboard& clipboard();

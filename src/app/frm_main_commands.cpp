@@ -152,6 +152,8 @@ host::Clipboard& frmMain::clipboard() {
 }
 
 void frmMain::onCopyMenuCommand(int index) {
+    // The user's own clipboard goes back first, so that it cannot replace what is copied now.
+    restoreLaunchClipboard();
     switch (index) {
         case 1:
             fSetClipboardText(clipboard(), WebText1(0).Text(), CF_UNICODETEXT);

@@ -66,7 +66,16 @@ void frmMain::load() {
     wndProcInstalled_ = true;
     prepareBrowsers();
     if (menus_->isChecked(MenuControl::mnuPopMenu, 2)) {
-        WebText1(0).setText(completeLaunchCapture(launchCapture_, clipboard()));
+        WebText1(0).setText(launchCaptureText(launchCapture_));
+    }
+}
+
+// Starting the keeper that serves the saved clipboard takes longer than the rest of the
+// capture: it runs once the first frame is on the screen, or sooner when the clipboard is
+// written or the window closes.
+void frmMain::restoreLaunchClipboard() {
+    if (launchCapture_.savedClipboard) {
+        restoreSavedClipboard(launchCapture_, clipboard());
     }
 }
 
@@ -94,11 +103,14 @@ bool frmMain::event(QEvent* event) {
             onDeactivated();
             break;
         case QEvent::Paint:
-            // Other applications are asked to expose their widgets once the window is on the
-            // screen: the request costs a trip to the session bus, which the first frame
-            // should not wait for.
+            // The user's clipboard goes back and other applications are asked to expose their
+            // widgets once the window is on the screen: the keeper's start and the trip to the
+            // session bus are work the first frame should not wait for.
             if (!std::exchange(painted_, true)) {
-                QTimer::singleShot(0, this, [this] { desktop_->switchOnAccessibility(); });
+                QTimer::singleShot(0, this, [this] {
+                    restoreLaunchClipboard();
+                    desktop_->switchOnAccessibility();
+                });
             }
             break;
         default:
@@ -158,6 +170,7 @@ void frmMain::onDeactivated() {
 void frmMain::closeEvent(QCloseEvent* event) {
     if (!std::exchange(closed_, true)) {
         wndProcInstalled_ = false;
+        restoreLaunchClipboard();
         saveSettings();
     }
     event->accept();

@@ -1,5 +1,7 @@
 #include "app/launch_capture.h"
 
+#include <utility>
+
 #include "app/mod_clipboard.h"
 #include "app/mod_ini.h"
 #include "capture/cursor_text.h"
@@ -84,11 +86,15 @@ LaunchCapture runLaunchCapture(host::Desktop& desktop, host::Clipboard& clipboar
     return capture;
 }
 
-QString completeLaunchCapture(const LaunchCapture& capture, host::Clipboard& clipboard) {
-    if (capture.savedClipboard) {
-        clipboard.restore(*capture.savedClipboard);
-    }
+QString launchCaptureText(const LaunchCapture& capture) {
     return capture.strBootWindowText.isEmpty() ? capture.strCopiedText : capture.strBootWindowText;
+}
+
+void restoreSavedClipboard(LaunchCapture& capture, host::Clipboard& clipboard) {
+    if (const std::optional<host::ClipboardContent> saved =
+            std::exchange(capture.savedClipboard, std::nullopt)) {
+        clipboard.restore(*saved);
+    }
 }
 
 }  // namespace mirulex

@@ -44,9 +44,13 @@ void sPressKeys(host::Desktop& desktop, quint8 key1, quint8 key2, quint8 key3);
 [[nodiscard]] LaunchCapture runLaunchCapture(host::Desktop& desktop, host::Clipboard& clipboard,
                                              const QString& iniFile);
 
-// Completes the capture once the main window exists: returns the input pane's new text (the
-// window text when there is one, else what the copy brought) and puts the saved clipboard back.
-[[nodiscard]] QString completeLaunchCapture(const LaunchCapture& capture,
-                                            host::Clipboard& clipboard);
+// The input pane's new text once the main window exists: the window text when there is one,
+// else what the copy brought.
+[[nodiscard]] QString launchCaptureText(const LaunchCapture& capture);
+
+// Puts the saved clipboard back, once: later calls find nothing saved and leave the clipboard
+// alone. The window calls it after its first frame, so that the frame does not wait for the
+// clipboard's keeper process, and before anything else writes the clipboard or the program ends.
+void restoreSavedClipboard(LaunchCapture& capture, host::Clipboard& clipboard);
 
 }  // namespace mirulex

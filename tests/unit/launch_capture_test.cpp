@@ -275,13 +275,18 @@ TEST_F(LaunchCaptureTest, InputComesFromTheCopyElseTheWindowAndEveryFormatComesB
         desktop_.copyArrivesLate = c.copyArrivesLate;
         putWindowUnderCursor(c.windowText);
 
-        const LaunchCapture capture = run();
+        LaunchCapture capture = run();
         desktop_.deliverPendingCopy();  // a late copy lands while the window is being made
 
         EXPECT_TRUE(capture.showWindow) << c.what;
         EXPECT_EQ(capture.savedClipboard, c.before) << c.what;
-        EXPECT_EQ(completeLaunchCapture(capture, clipboard_), c.expectedInput) << c.what;
+        EXPECT_EQ(launchCaptureText(capture), c.expectedInput) << c.what;
+        restoreSavedClipboard(capture, clipboard_);
         EXPECT_EQ(clipboard_.content, c.before) << c.what;
+        // Once back, the saved content is not put back again over what came later.
+        clipboard_.content = textContent("later");
+        restoreSavedClipboard(capture, clipboard_);
+        EXPECT_EQ(clipboard_.content, textContent("later")) << c.what;
     }
 }
 
@@ -319,10 +324,11 @@ TEST_F(LaunchCaptureTest, TerminalGetsNoKeysAndItsSelectionIsTaken) {
         desktop_.selection = QStringLiteral("xyz");
         putWindowUnderCursor(c.windowText);
 
-        const LaunchCapture capture = run();
+        LaunchCapture capture = run();
 
         EXPECT_FALSE(capture.savedClipboard.has_value()) << c.what;
-        EXPECT_EQ(completeLaunchCapture(capture, clipboard_), c.expectedInput) << c.what;
+        EXPECT_EQ(launchCaptureText(capture), c.expectedInput) << c.what;
+        restoreSavedClipboard(capture, clipboard_);
         EXPECT_THAT(journal_, ElementsAre("selection")) << c.what;  // no keys, clipboard untouched
         EXPECT_EQ(clipboard_.content, kTextAndPicture) << c.what;
     }

@@ -417,10 +417,11 @@ TEST(NullDesktopTest, LaunchCaptureStillShowsTheWindowAndKeepsTheClipboard) {
     ASSERT_TRUE(fSetClipboardText(*clipboard, QStringLiteral("abc"), CF_UNICODETEXT));
     const QString noSettingsFile = QStringLiteral("/nonexistent/setting.ini");
 
-    const LaunchCapture capture = runLaunchCapture(desktop, *clipboard, noSettingsFile);
+    LaunchCapture capture = runLaunchCapture(desktop, *clipboard, noSettingsFile);
 
     EXPECT_TRUE(capture.showWindow);
-    EXPECT_EQ(completeLaunchCapture(capture, *clipboard), QString());
+    EXPECT_EQ(launchCaptureText(capture), QString());
+    restoreSavedClipboard(capture, *clipboard);
     EXPECT_EQ(fGetClipboardText(*clipboard), QStringLiteral("abc"));
 }
 
