@@ -5,6 +5,9 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${MIRULEX_BUILD_DIR:-$root/build}"
 "$root/scripts/setup.sh"
+# The offline dictionaries' index, built here once (a few seconds) so that the first lookup
+# need not wait for it; up to date, it is only checked.
+"$build/libexec/mirulex/mirulex-local-service" --build-index
 
 # At start Mirulex copies the selection of the window in front by pressing Ctrl+C there; when
 # that window is this terminal, the key must not interrupt the program. It runs in a session of

@@ -89,6 +89,8 @@ void frmMain::onOptionsCommand(int index) {
             break;
         case 91: {
             QString directory = host::ownFolderMarker();
+            // The default home page is a page of our own service, which the web browser needs up.
+            startOwnServiceIfDown(services_.homePage);
             host::fShellOpen(services_.homePage, QString(), directory);
             break;
         }

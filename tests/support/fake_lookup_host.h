@@ -60,12 +60,19 @@ class FakeLookupHost : public lookup::LookupHost {
     [[nodiscard]] host::Browser& wiki() override { return wikiBrowser; }
     [[nodiscard]] host::Browser& wbE() override { return wbEBrowser; }
     [[nodiscard]] const settings::ServiceAddresses& services() const override { return addresses; }
+    bool startOwnServiceIfDown(const QString& address) override {
+        serviceChecks.append(address);
+        return ownServiceStarts;
+    }
 
     [[nodiscard]] QString caption() const {
         return captions.isEmpty() ? QString() : captions.last();
     }
     [[nodiscard]] bool busyPointer() const { return !busyPointers.empty() && busyPointers.back(); }
 
+    // The addresses the routes asked to have their service running, and what they were told.
+    QStringList serviceChecks;
+    bool ownServiceStarts = false;
     QStringList tabKeys;
     int selectedTab = -1;
     QString input;

@@ -330,6 +330,15 @@ TEST_F(LongTextTest, LoadsTheEnglishPageFirstWhenElsewhere) {
     EXPECT_EQ(host.wbEBrowser.clicks, QStringList{QStringLiteral("en-to-jp")});
 }
 
+// Our own service, started just now, was down when wbE last loaded the page: it loads it again.
+TEST_F(LongTextTest, ReloadsTheEnglishPageWhenItsServiceWasJustStarted) {
+    host.ownServiceStarts = true;
+    translate(engine, QStringLiteral("英→日"));
+    EXPECT_EQ(host.serviceChecks, QStringList{englishPage});
+    EXPECT_EQ(host.wbEBrowser.navigations, QStringList{englishPage});
+    EXPECT_EQ(host.wbEBrowser.clicks, QStringList{QStringLiteral("en-to-jp")});
+}
+
 TEST_F(LongTextTest, PageThatCannotBeFilledKeepsTheFlagUntilTheNextDocument) {
     host.wbEBrowser.innerTextByName.clear();
     translate(engine, QStringLiteral("英→日"));

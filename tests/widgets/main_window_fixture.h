@@ -177,7 +177,7 @@ class MainWindow {
         file.write(QStringLiteral("[Services]\r\n"
                                   "Translation=%1\r\nDictionary=%1\r\n"
                                   "LanguageIdentification=%1\r\nEncyclopedia=%1\r\n"
-                                  "Timeout=10\r\n"
+                                  "Timeout=10\r\nLocalService=\r\n"
                                   "[Dictionary]\r\n"
                                   "Boot=0\r\nWeb=0\r\nActivate=0\r\nMousePos=0\r\nEx=%2\r\n")
                        .arg(baseUrl, options.exMode ? QStringLiteral("-1") : QStringLiteral("0"))

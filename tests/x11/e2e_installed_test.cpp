@@ -83,12 +83,7 @@ TEST_F(InstalledCopyTest, StartsItsOwnServiceAndKeepsItsSettingsInTheUsersFolder
     const quint16 port = freePort();
     const QString address = QStringLiteral("http://127.0.0.1:%1").arg(port);
     MirulexSession session(address, quietOptions(), at(QStringLiteral("bin/mirulex")));
-    {
-        // The session's file ends with its Services section.
-        QFile settings(session.settingsPath());
-        ASSERT_TRUE(settings.open(QIODevice::Append | QIODevice::Text));
-        settings.write(QStringLiteral("LocalService=%1\n").arg(address).toUtf8());
-    }
+    session.setOwnService(address);
     ASSERT_TRUE(session.start());
     session.click(kInputPane);
     session.typeText(QStringLiteral("umbrella"));

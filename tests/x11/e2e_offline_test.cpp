@@ -33,9 +33,7 @@ class OfflineProgramTest : public testing::Test {
   protected:
     OfflineProgramTest() {
         seedTheIndex();
-        QFile settings(session_.settingsPath());
-        EXPECT_TRUE(settings.open(QIODevice::Append | QIODevice::Text));
-        settings.write(QStringLiteral("LocalService=%1\n").arg(base_).toUtf8());
+        session_.setOwnService(base_);
     }
     ~OfflineProgramTest() override { stopServicesOnPort(port_); }
 

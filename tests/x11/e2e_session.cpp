@@ -1,7 +1,5 @@
 #include "x11/e2e_session.h"
 
-#include "support/local_service.h"
-
 #include <gtest/gtest.h>
 
 #include <QClipboard>
@@ -12,6 +10,8 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QThread>
+
+#include "support/local_service.h"
 
 namespace mirulex::test {
 namespace {
@@ -35,7 +35,8 @@ QString newAppFolder() {
     const QString module = QStringLiteral(MIRULEX_BROWSER_MODULE);
     EXPECT_TRUE(QFile::link(module, parts + u'/' + QFileInfo(module).fileName()));
     // The service the program starts by itself when its own address refuses connections.
-    EXPECT_TRUE(QFile::link(LocalService::program(), parts + QStringLiteral("/mirulex-local-service")));
+    EXPECT_TRUE(
+        QFile::link(LocalService::program(), parts + QStringLiteral("/mirulex-local-service")));
     QString bin = root + QStringLiteral("/bin");
     QDir().mkpath(bin);
     return bin;
@@ -119,11 +120,11 @@ QByteArray runTool(const QString& program, const QStringList& arguments) {
     return tool.readAllStandardOutput();
 }
 
-QString findWindow(const QStringList& criteria, bool onlyVisible) {
+QString findWindow(const QStringList& criteria) {
     QString window;
     waitUntil(
         [&] {
-            const auto found = searchWindows(criteria, onlyVisible);
+            const auto found = searchWindows(criteria);
             window = found && !found->isEmpty() ? found->first() : QString();
             return !window.isEmpty();
         },
@@ -157,6 +158,8 @@ MirulexSession::MirulexSession(const QString& serviceUrl, const QStringList& dic
          {"Translation", "Dictionary", "LanguageIdentification", "Encyclopedia"}) {
         lines += QString::fromLatin1(service) + u'=' + serviceUrl;
     }
+    // The program never starts a service of its own here, least of all on the default port.
+    lines += QStringLiteral("LocalService=");
     settings.write((lines.join(u'\n') + u'\n').toUtf8());
     process_.setProgram(program);
     // The program's own messages go to the test's log, where a failure report shows them.
@@ -177,15 +180,30 @@ bool MirulexSession::start(bool opensMinimized) {
         ADD_FAILURE() << "the program did not start: " << process_.errorString().toStdString();
         return false;
     }
-    windowId_ = findWindow({QStringLiteral("--pid"), QString::number(process_.processId()),
-                            QStringLiteral("--name"), QStringLiteral("^Mirulex")},
-                           !opensMinimized);
+    const QStringList ownWindows{QStringLiteral("--pid"), QString::number(process_.processId()),
+                                 QStringLiteral("--name"), QStringLiteral("^Mirulex")};
+    if (opensMinimized) {
+        // Not on the screen: of the program's windows, the one the window manager keeps iconic.
+        const bool iconic = waitUntil(
+            [&] {
+                for (const QString& id : searchWindows(ownWindows, false).value_or(QStringList())) {
+                    if (runTool(QStringLiteral("xprop"),
+                                {QStringLiteral("-id"), id, QStringLiteral("WM_STATE")})
+                            .contains("Iconic")) {
+                        windowId_ = id;
+                        return true;
+                    }
+                }
+                return false;
+            },
+            kToolTimeoutMs);
+        EXPECT_TRUE(iconic) << "the program's window did not appear as an icon";
+        return iconic;
+    }
+    windowId_ = findWindow(ownWindows);
     if (windowId_.isEmpty()) {
         ADD_FAILURE() << "the program's window did not appear";
         return false;
-    }
-    if (opensMinimized) {
-        return true;
     }
     // The window manager gives a new window the focus; typing before that would go elsewhere.
     const bool focused = waitUntil([this] { return focusedWindow() == windowId_; });
@@ -307,6 +325,17 @@ bool MirulexSession::endsCleanly(int timeoutMs) {
     EXPECT_EQ(process_.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process_.exitCode(), 0);
     return process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == 0;
+}
+
+void MirulexSession::setOwnService(const QString& address) const {
+    QFile settings(settingsPath());
+    ASSERT_TRUE(settings.open(QIODevice::ReadWrite | QIODevice::Text));
+    QString text = QString::fromUtf8(settings.readAll());
+    text.replace(QStringLiteral("\nLocalService=\n"),
+                 QStringLiteral("\nLocalService=%1\n").arg(address));
+    ASSERT_TRUE(settings.resize(0));
+    ASSERT_TRUE(settings.seek(0));
+    settings.write(text.toUtf8());
 }
 
 QString MirulexSession::settingsPath() const {

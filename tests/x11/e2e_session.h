@@ -39,9 +39,8 @@ void pause(int milliseconds);
 // Runs a desktop tool to its end, bounded; returns its standard output.
 QByteArray runTool(const QString& program, const QStringList& arguments);
 
-// The first window that xdotool's search criteria match, waiting for it; empty if none. Only
-// windows on the screen count unless onlyVisible is false.
-QString findWindow(const QStringList& criteria, bool onlyVisible = true);
+// The first visible window that xdotool's search criteria match, waiting for it; empty if none.
+QString findWindow(const QStringList& criteria);
 
 // The Dictionary lines that keep a session quiet: no launch capture, no auto-close, the window
 // at the stored place so that X and Y are written.
@@ -93,6 +92,9 @@ class MirulexSession {
     [[nodiscard]] bool isRunning() const { return process_.state() != QProcess::NotRunning; }
 
     [[nodiscard]] QString settingsPath() const;
+    // The address of the program's own service, which it starts when nothing listens there;
+    // a session has none unless a test gives one.
+    void setOwnService(const QString& address) const;
     // The "key=value" lines of the settings file's section, in file order.
     [[nodiscard]] QStringList sectionLines(const QString& section) const;
 

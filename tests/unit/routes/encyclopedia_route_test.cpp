@@ -42,6 +42,8 @@ TEST(EncyclopediaRouteTest, NavigatesWikiToTheArticle) {
     runEncyclopediaRoute(host, QStringLiteral("Qt"));
 
     EXPECT_EQ(host.wikiBrowser.navigations, QStringList{kBase + QStringLiteral("/wiki/Qt")});
+    // Before the browser goes there, our own service is started if it is its address and down.
+    EXPECT_EQ(host.serviceChecks, host.wikiBrowser.navigations);
     EXPECT_TRUE(host.wbBrowser.navigations.isEmpty());
     EXPECT_EQ(host.requestsCreated, 0);
 }
