@@ -5,6 +5,8 @@
 #include <httplib.h>
 #include <pthread.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <exception>
@@ -136,10 +138,19 @@ int run(const ServiceOptions& options) {
     std::printf("listening on http://127.0.0.1:%d\n", port);
     std::fflush(stdout);
 
-    std::thread listener([&server] { server.listen_after_bind(); });
+    std::atomic<bool> listening{true};
+    std::thread listener([&server, &listening] {
+        server.listen_after_bind();
+        listening = false;
+    });
     int received = 0;
     sigwait(&stopSet, &received);
     stop.requestStop();
+    // A stop asked for while the answers loaded arrives at once, maybe before the listener has
+    // begun; the server ignores a stop until then, and the listener would run on for ever.
+    while (listening && !server.is_running()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     server.stop();
     listener.join();
     return 0;

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include "host/process_launcher.h"
@@ -156,6 +157,25 @@ TEST_F(ServiceAutoStartTest, ServiceStopsAfterItsIdleTime) {
     EXPECT_EQ(service.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(service.exitCode(), 0);
     EXPECT_FALSE(fetch(untouched, baseOf(port_) + QStringLiteral("/author/")).sent);
+}
+
+// A stop asked for while the service loads (here: builds its index) ends it once it has loaded:
+// the signal used to arrive before the listener began, which then ran for ever.
+TEST(LocalServiceLifetimeTest, StopAskedWhileItLoadsEndsIt) {
+    QTemporaryDir cache;
+    QProcess service;
+    service.setProgram(LocalService::program());
+    service.setArguments({QStringLiteral("--port"), QString::number(freePort()),
+                          QStringLiteral("--index"),
+                          cache.filePath(QStringLiteral("offline.index"))});
+    service.setProcessChannelMode(QProcess::MergedChannels);
+    service.start();
+    ASSERT_TRUE(test::waitUntil([&] { return service.readAll().contains("building it"); },
+                                std::chrono::seconds(10)));
+    service.terminate();
+    ASSERT_TRUE(service.waitForFinished(60000));
+    EXPECT_EQ(service.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(service.exitCode(), 0);
 }
 
 }  // namespace

@@ -5,8 +5,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QAction>
+#include <QApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QMenu>
+#include <QProcess>
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
@@ -442,6 +446,42 @@ TEST_F(BrowserTest, LaterStyleSheetWins) {
         evaluateInEngine(browser, "getComputedStyle(document.getElementById('greeting')).color")
             .toString(),
         "rgb(0, 0, 255)");
+}
+
+// The engine's own menu, opened by a right click of the user on the page, as the user reads it.
+TEST_F(BrowserTest, ContextMenuReadsJapaneseAndOffersOnlyWhatWorks) {
+    if (QGuiApplication::platformName() != u"xcb") {
+        GTEST_SKIP() << "a real right click needs a real display";
+    }
+    WebEngineBrowser& browser = open();
+    browser.setVisible(true);
+    ASSERT_TRUE(load(browser, server->url("/page")));
+    // The engine takes clicks only once it has drawn the page, so the user's right click is
+    // repeated until the menu shows.
+    const QPoint at = browser.widget()->mapToGlobal(QPoint(200, 150));
+    QMenu* menu = nullptr;
+    QDeadlineTimer nextClick(0);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (menu == nullptr && nextClick.hasExpired()) {
+                QProcess::execute(
+                    QStringLiteral("xdotool"),
+                    {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                     QStringLiteral("click"), QStringLiteral("3")});
+                nextClick.setRemainingTime(std::chrono::seconds(1));
+            }
+            return menu != nullptr;
+        },
+        std::chrono::seconds(30)));
+    QStringList captions;
+    for (const QAction* action : menu->actions()) {
+        if (!action->isSeparator() && action->isVisible()) {
+            captions << action->text();
+        }
+    }
+    menu->close();
+    EXPECT_EQ(captions, QStringList({"戻る", "進む", "再読み込み"}));
 }
 
 }  // namespace

@@ -318,7 +318,8 @@ bool MirulexSession::resultShows(QRgb colour) const {
 }
 
 bool MirulexSession::endsCleanly(int timeoutMs) {
-    if (!process_.waitForFinished(timeoutMs)) {
+    // waitForFinished answers false for a program that has already ended.
+    if (process_.state() != QProcess::NotRunning && !process_.waitForFinished(timeoutMs)) {
         ADD_FAILURE() << "the program is still running";
         return false;
     }

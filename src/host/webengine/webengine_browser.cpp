@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "host/webengine/document_scripts.h"
+#include "host/webengine/page_actions.h"
 #include "host/webengine/process_setup.h"
 #include "host/webengine/silent_page.h"
 
@@ -196,6 +197,7 @@ void WebEngineBrowser::ensureEngine() {
     applySettings(page->settings(), options_);
     page->setSilent(silent_);
     page->setAskedNavigationsOnly(options_.askedNavigationsOnly);
+    prepareMenuActions(*page);
     QWebEngineScript followedLinks;
     followedLinks.setSourceCode(scripts::rememberFollowedLinks());
     followedLinks.setWorldId(QWebEngineScript::ApplicationWorld);
