@@ -14,7 +14,6 @@
 #include "commands/menu_tree.h"
 #include "core/settings_keys.h"
 #include "host/desktop.h"
-#include "host/system_clipboard.h"
 #include "lookup/lookup_engine.h"
 #include "lookup/lookup_host.h"
 #include "lookup/service_autostart.h"
@@ -135,7 +134,9 @@ class frmMain : public QWidget, private lookup::LookupHost {
     const QString iniFile_;
     const LaunchCapture launchCapture_;
     const std::unique_ptr<host::Desktop> desktop_;
-    host::SystemClipboard clipboard_;
+    // Opened at its first use: most runs never touch it after the start-up capture.
+    [[nodiscard]] host::Clipboard& clipboard();
+    std::unique_ptr<host::Clipboard> clipboard_;
     settings::ServiceAddresses services_;
     RequestFactory requestFactory_;
     std::unique_ptr<lookup::ServiceAutoStart> serviceAutoStart_;

@@ -15,6 +15,7 @@
 #include "commands/popup_menus.h"
 #include "commands/transparency.h"
 #include "core/app_identity.h"
+#include "host/desktop_factory.h"
 #include "host/shell_open.h"
 #include "host/window_opacity.h"
 #include "panes/key_codes.h"
@@ -143,13 +144,20 @@ void frmMain::openBesideProgram(const QString& path) {
     }
 }
 
+host::Clipboard& frmMain::clipboard() {
+    if (!clipboard_) {
+        clipboard_ = host::makeClipboard();
+    }
+    return *clipboard_;
+}
+
 void frmMain::onCopyMenuCommand(int index) {
     switch (index) {
         case 1:
-            fSetClipboardText(clipboard_, WebText1(0).Text(), CF_UNICODETEXT);
+            fSetClipboardText(clipboard(), WebText1(0).Text(), CF_UNICODETEXT);
             break;
         case 2:
-            fSetClipboardText(clipboard_, WebText1(1).Text(), CF_UNICODETEXT);
+            fSetClipboardText(clipboard(), WebText1(1).Text(), CF_UNICODETEXT);
             break;
         case 3:
             clearPanes();

@@ -66,7 +66,7 @@ void frmMain::load() {
     wndProcInstalled_ = true;
     prepareBrowsers();
     if (menus_->isChecked(MenuControl::mnuPopMenu, 2)) {
-        WebText1(0).setText(completeLaunchCapture(launchCapture_, clipboard_));
+        WebText1(0).setText(completeLaunchCapture(launchCapture_, clipboard()));
     }
 }
 

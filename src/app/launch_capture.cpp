@@ -6,6 +6,39 @@
 #include "core/settings_keys.h"
 
 namespace mirulex {
+namespace {
+
+// Ctrl+C to the application in front; true when text arrived on the clipboard, which then goes
+// into capture.strCopiedText.
+bool copyByKeys(host::Desktop& desktop, host::Clipboard& clipboard, LaunchCapture& capture) {
+    capture.savedClipboard = clipboard.save();
+    sClearClipboard(clipboard);
+    desktop.processPendingEvents();
+    desktop.releaseModifiers(kModifierPatience);
+    sPressKeys(desktop, kVirtualKeyControl, kVirtualKeyC, 0);
+    std::optional<QString> copied;
+    if (clipboard.capabilities().reportsNewOwner) {
+        // The copy is asynchronous: the application answers the key in its own time.
+        if (clipboard.waitForNewOwner(kCopyPatience)) {
+            copied = clipboard.text();
+        }
+    } else {
+        desktop.processPendingEvents();
+        copied = clipboard.text();
+    }
+    capture.strCopiedText = textBeforeNul(copied.value_or(QString()));
+    return copied.has_value();
+}
+
+// The text selected in the terminal in front, if it holds the selection.
+bool copyTerminalSelection(host::WindowId terminal, const host::Clipboard& clipboard,
+                           LaunchCapture& capture) {
+    const std::optional<QString> selected = clipboard.selectionTextOf(terminal);
+    capture.strCopiedText = textBeforeNul(selected.value_or(QString()));
+    return selected.has_value();
+}
+
+}  // namespace
 
 void sPressKeys(host::Desktop& desktop, quint8 key1, quint8 key2, quint8 key3) {
     if (key1 == 0) {
@@ -31,20 +64,20 @@ LaunchCapture runLaunchCapture(host::Desktop& desktop, host::Clipboard& clipboar
     if (boot == 0) {
         return capture;
     }
-    capture.strSavedClipboard = fGetClipboardText(clipboard);
-    sClearClipboard(clipboard);
-    desktop.processPendingEvents();
-    sPressKeys(desktop, kVirtualKeyControl, kVirtualKeyC, 0);
-    // One pass and no waiting: a copy that arrives later loses to the window text.
-    desktop.processPendingEvents();
-    if (clipboard.text()) {
+    const host::WindowId foreground = desktop.foregroundWindow();
+    const bool copied = desktop.isTerminalWindow(foreground)
+                            ? copyTerminalSelection(foreground, clipboard, capture)
+                            : copyByKeys(desktop, clipboard, capture);
+    if (copied) {
         return capture;
     }
     const QPoint cursor = desktop.cursorPosition();
     const host::WindowId window = desktop.windowFromPoint(cursor);
     if (window == 0) {
         capture.showWindow = false;
-        fSetClipboardText(clipboard, capture.strSavedClipboard, CF_UNICODETEXT);
+        if (capture.savedClipboard) {
+            clipboard.restore(*capture.savedClipboard);
+        }
         return capture;
     }
     capture.strBootWindowText = fGetWindowTextAt(desktop, cursor, window);
@@ -52,10 +85,10 @@ LaunchCapture runLaunchCapture(host::Desktop& desktop, host::Clipboard& clipboar
 }
 
 QString completeLaunchCapture(const LaunchCapture& capture, host::Clipboard& clipboard) {
-    QString inputText = capture.strBootWindowText.isEmpty() ? fGetClipboardText(clipboard)
-                                                            : capture.strBootWindowText;
-    fSetClipboardText(clipboard, capture.strSavedClipboard, CF_UNICODETEXT);
-    return inputText;
+    if (capture.savedClipboard) {
+        clipboard.restore(*capture.savedClipboard);
+    }
+    return capture.strBootWindowText.isEmpty() ? capture.strCopiedText : capture.strBootWindowText;
 }
 
 }  // namespace mirulex

@@ -2,6 +2,8 @@
 
 #include <QString>
 #include <QtGlobal>
+#include <chrono>
+#include <optional>
 
 #include "host/desktop.h"
 
@@ -11,12 +13,20 @@ namespace mirulex {
 inline constexpr quint8 kVirtualKeyControl = 0x11;
 inline constexpr quint8 kVirtualKeyC = 0x43;
 
+// How long the capture waits for the application in front to answer Ctrl+C (applications here
+// take 1 to 8 ms), and for the user to let go of the keys of a start-up shortcut.
+inline constexpr std::chrono::milliseconds kCopyPatience{200};
+inline constexpr std::chrono::milliseconds kModifierPatience{500};
+
 // What the start-up leaves for the main window's load.
 struct LaunchCapture {
     // False when start-up ends without a window (nothing copied and no window under the mouse).
     bool showWindow = true;
-    // The clipboard's text before the capture, up to its first NUL; "" when it held none.
-    QString strSavedClipboard;
+    // The user's clipboard before the capture, every format of it; nothing when the capture
+    // left the clipboard alone.
+    std::optional<host::ClipboardContent> savedClipboard;
+    // What the copy brought (from a terminal: its selected text), up to its first NUL.
+    QString strCopiedText;
     // The text of the window under the mouse, read only when the copy brought no text.
     QString strBootWindowText;
 };
@@ -26,15 +36,16 @@ struct LaunchCapture {
 void sPressKeys(host::Desktop& desktop, quint8 key1, quint8 key2, quint8 key3);
 
 // The capture at launch, run before any window of the program exists: unless Boot is 0 in the
-// settings file, saves and empties the clipboard, sends Ctrl+C to the application in front and,
-// when no text arrives, reads the text of the window under the mouse. When start-up ends
-// without a window the saved text goes back on the clipboard, so that it is not lost.
+// settings file, saves and empties the clipboard, sends Ctrl+C to the application in front and
+// waits briefly for its copy; when no text arrives, reads the text of the window under the
+// mouse. A terminal in front gets no keys (Ctrl+C would interrupt the program running in it):
+// its selected text is taken instead. When start-up ends without a window the saved clipboard
+// goes back, so that it is not lost.
 [[nodiscard]] LaunchCapture runLaunchCapture(host::Desktop& desktop, host::Clipboard& clipboard,
                                              const QString& iniFile);
 
 // Completes the capture once the main window exists: returns the input pane's new text (the
-// window text when there is one, else what the copy put on the clipboard) and puts the saved
-// clipboard text back, also when it is empty.
+// window text when there is one, else what the copy brought) and puts the saved clipboard back.
 [[nodiscard]] QString completeLaunchCapture(const LaunchCapture& capture,
                                             host::Clipboard& clipboard);
 

@@ -8,7 +8,6 @@
 #include "core/app_identity.h"
 #include "host/desktop_factory.h"
 #include "host/raster_drawing.h"
-#include "host/system_clipboard.h"
 #include "host/termination_signals.h"
 
 // Main: locate the settings file, capture the text the user was working on, and show the window;
@@ -25,12 +24,14 @@ int main(int argc, char** argv) {
     if (!instance.acquired()) {
         return 0;
     }
+    // Before the capture: a terminal that receives a key after all must not end us half-way.
+    mirulex::host::catchTerminationSignals();
     const QString strIniFile = mirulex::settingsFilePath(QCoreApplication::applicationDirPath());
     auto desktop = mirulex::host::makeDesktop();
     mirulex::LaunchCapture capture;
     {
-        mirulex::host::SystemClipboard clipboard;
-        capture = mirulex::runLaunchCapture(*desktop, clipboard, strIniFile);
+        const auto clipboard = mirulex::host::makeClipboard();
+        capture = mirulex::runLaunchCapture(*desktop, *clipboard, strIniFile);
     }
     if (!capture.showWindow) {
         return 0;

@@ -6,13 +6,13 @@ void sClearClipboard(host::Clipboard& clipboard) {
     clipboard.clear();
 }
 
+QString textBeforeNul(const QString& text) {
+    const qsizetype nul = text.indexOf(QChar(u'\0'));
+    return nul < 0 ? text : text.left(nul);
+}
+
 QString fGetClipboardText(const host::Clipboard& clipboard) {
-    const std::optional<QString> text = clipboard.text();
-    if (!text) {
-        return {};
-    }
-    const qsizetype nul = text->indexOf(QChar(u'\0'));
-    return nul < 0 ? *text : text->left(nul);
+    return textBeforeNul(clipboard.text().value_or(QString()));
 }
 
 bool fSetClipboardText(host::Clipboard& clipboard, const QString& text, int format) {

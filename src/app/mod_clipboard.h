@@ -9,6 +9,9 @@ namespace mirulex {
 // The clipboard format of Unicode text, the only one the program reads or writes.
 inline constexpr int CF_UNICODETEXT = 13;
 
+// The text up to its first NUL character, the part of a clipboard text that counts.
+[[nodiscard]] QString textBeforeNul(const QString& text);
+
 // Empties the clipboard: no text and no data of any other kind remain.
 void sClearClipboard(host::Clipboard& clipboard);
 

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QPoint>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
+#include <chrono>
 #include <optional>
 
 namespace mirulex::host {
@@ -78,6 +81,30 @@ class Desktop {
     // Asks the session to expose every application's widgets, also of those started later.
     // Returns at once; the answer is not awaited.
     virtual void switchOnAccessibility() = 0;
+
+    // Whether the window is a terminal, where Ctrl+C interrupts the program running in it
+    // instead of copying.
+    [[nodiscard]] virtual bool isTerminalWindow(WindowId window) = 0;
+    // Waits up to `patience` for the user to let go of every modifier key (as after starting the
+    // program from a keyboard shortcut), then lifts those still held, so that the keys sent next
+    // arrive unmodified.
+    virtual void releaseModifiers(std::chrono::milliseconds patience) = 0;
+};
+
+// What the clipboard held, every format as its owner gave it, for the same kind of clipboard
+// to put back.
+struct ClipboardContent {
+    struct Format {
+        QByteArray name;
+        QByteArray type;
+        int unitBits = 8;
+        QByteArray data;
+        bool operator==(const Format&) const = default;
+    };
+    QList<Format> formats;
+
+    [[nodiscard]] bool isEmpty() const { return formats.isEmpty(); }
+    bool operator==(const ClipboardContent&) const = default;
 };
 
 // The system clipboard, as plain operations; the routines of the program (sClearClipboard,
@@ -91,13 +118,33 @@ class Clipboard {
     Clipboard(Clipboard&&) = delete;
     Clipboard& operator=(Clipboard&&) = delete;
 
+    // What a clipboard can do beyond holding text.
+    struct Capabilities {
+        // waitForNewOwner() sees another program put something on the clipboard.
+        bool reportsNewOwner = false;
+        // selectionTextOf() reads the text selected in another application's window.
+        bool readsWindowSelection = false;
+    };
+    [[nodiscard]] virtual Capabilities capabilities() const = 0;
+
     // The clipboard's text as stored, NUL characters included; nothing when it holds no text
     // (empty, or only data of other kinds such as a picture).
     [[nodiscard]] virtual std::optional<QString> text() const = 0;
-    // Removes every kind of data.
+    // Every format the clipboard offers, within bounds of size and of the time its owner takes.
+    [[nodiscard]] virtual ClipboardContent save() const = 0;
+    // Puts saved content back in place of whatever is there; empty content leaves the clipboard
+    // empty. True when the clipboard then holds it.
+    virtual bool restore(const ClipboardContent& content) = 0;
+    // Removes every kind of data: afterwards nothing owns the clipboard.
     virtual void clear() = 0;
     // Replaces the content with the text; true when the clipboard then holds it.
     virtual bool setText(const QString& text) = 0;
+    // After clear(): waits up to `bound` for another program to put something on the clipboard;
+    // true when one did.
+    virtual bool waitForNewOwner(std::chrono::milliseconds bound) = 0;
+    // The text selected in the window (on X11 the PRIMARY selection) when the application of
+    // that window holds it; nothing otherwise.
+    [[nodiscard]] virtual std::optional<QString> selectionTextOf(WindowId window) const = 0;
 };
 
 }  // namespace mirulex::host

@@ -3,6 +3,8 @@
 #include <QGuiApplication>
 
 #include "host/null_desktop.h"
+#include "host/system_clipboard.h"
+#include "host/x11_clipboard.h"
 #include "host/x11_desktop.h"
 
 namespace mirulex::host {
@@ -14,6 +16,15 @@ std::unique_ptr<Desktop> makeDesktop() {
         }
     }
     return std::make_unique<NullDesktop>();
+}
+
+std::unique_ptr<Clipboard> makeClipboard() {
+    if (QGuiApplication::platformName() == u"xcb") {
+        if (std::unique_ptr<X11Clipboard> clipboard = X11Clipboard::open()) {
+            return clipboard;
+        }
+    }
+    return std::make_unique<SystemClipboard>();
 }
 
 }  // namespace mirulex::host

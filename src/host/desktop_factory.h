@@ -10,4 +10,8 @@ namespace mirulex::host {
 // the null desktop everywhere else. Needs a QGuiApplication.
 [[nodiscard]] std::unique_ptr<Desktop> makeDesktop();
 
+// The clipboard of the running Qt platform: X11's own under "xcb" when the display can be
+// reached, Qt's everywhere else. Needs a QGuiApplication.
+[[nodiscard]] std::unique_ptr<Clipboard> makeClipboard();
+
 }  // namespace mirulex::host

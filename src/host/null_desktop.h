@@ -30,6 +30,9 @@ class NullDesktop final : public Desktop {
         return std::nullopt;
     }
     void switchOnAccessibility() override {}
+    // Nothing is a terminal; no keys are held that could be lifted.
+    [[nodiscard]] bool isTerminalWindow(WindowId /*window*/) override { return false; }
+    void releaseModifiers(std::chrono::milliseconds /*patience*/) override {}
 };
 
 }  // namespace mirulex::host

@@ -21,9 +21,25 @@ void forwardSignal(int /*signal*/) {
 
 }  // namespace
 
+void catchTerminationSignals() {
+    if (signalPipe[0] >= 0) {
+        return;
+    }
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0) {
+        return;
+    }
+    struct sigaction action {};
+    action.sa_handler = forwardSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        sigaction(signal, &action, nullptr);
+    }
+}
+
 void onTerminationSignals(QObject& owner, std::function<void()> onTerminate) {
-    if (signalPipe[0] < 0 &&
-        ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0) {
+    catchTerminationSignals();
+    if (signalPipe[0] < 0) {
         return;
     }
     auto* notifier = new QSocketNotifier(signalPipe[1], QSocketNotifier::Read, &owner);
@@ -33,13 +49,6 @@ void onTerminationSignals(QObject& owner, std::function<void()> onTerminate) {
                          [[maybe_unused]] const ssize_t read = ::read(signalPipe[1], &byte, 1);
                          onTerminate();
                      });
-    struct sigaction action {};
-    action.sa_handler = forwardSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
-        sigaction(signal, &action, nullptr);
-    }
 }
 
 }  // namespace mirulex::host

@@ -1,11 +1,20 @@
 #include "host/x11_desktop.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QDBusVariant>
 #include <QRect>
+#include <QTimer>
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "capture/terminal_classes.h"
+#include "host/x11_selection.h"
 
 // Xlib last: its macros (None, Bool, Status) clash with names in Qt's headers.
 #include <X11/Xatom.h>
@@ -16,6 +25,8 @@
 
 namespace mirulex::host {
 namespace {
+
+using x11::ErrorTrap;
 
 // A title is read up to this many bytes, the size of the text buffer of the window probes.
 constexpr long kMaxTextBytes = 0x7FFF;
@@ -34,41 +45,6 @@ struct XFreeDeleter {
 
 struct StringListDeleter {
     void operator()(char** list) const { XFreeStringList(list); }
-};
-
-// Xlib's default handler ends the process on any protocol error. A window can vanish between
-// two requests at any time, so every request on another program's window runs inside a trap
-// that records errors instead. The program has one thread, so one flag serves.
-class ErrorTrap {
-  public:
-    explicit ErrorTrap(Display* display) : display_(display) {
-        XSync(display_, False);
-        failed_ = false;
-        previous_ = XSetErrorHandler(&ErrorTrap::record);
-    }
-    ~ErrorTrap() {
-        XSync(display_, False);
-        XSetErrorHandler(previous_);
-    }
-    ErrorTrap(const ErrorTrap&) = delete;
-    ErrorTrap& operator=(const ErrorTrap&) = delete;
-    ErrorTrap(ErrorTrap&&) = delete;
-    ErrorTrap& operator=(ErrorTrap&&) = delete;
-
-    [[nodiscard]] bool failed() const {
-        XSync(display_, False);
-        return failed_;
-    }
-
-  private:
-    static int record(Display* /*display*/, XErrorEvent* /*event*/) {
-        failed_ = true;
-        return 0;
-    }
-
-    static inline bool failed_ = false;
-    Display* display_;
-    XErrorHandler previous_ = nullptr;
 };
 
 struct Property {
@@ -349,6 +325,76 @@ void X11Desktop::switchOnAccessibility() {
            << QVariant::fromValue(QDBusVariant(true));
     enable.setAutoStartService(true);
     QDBusConnection::sessionBus().asyncCall(enable);
+}
+
+bool X11Desktop::isTerminalWindow(WindowId window) {
+    if (window == 0) {
+        return false;
+    }
+    Display* const display = connection_->get();
+    XClassHint hint{};
+    {
+        const ErrorTrap trap(display);
+        if (XGetClassHint(display, window, &hint) != 0) {
+            const std::unique_ptr<char, XFreeDeleter> instance(hint.res_name);
+            const std::unique_ptr<char, XFreeDeleter> windowClass(hint.res_class);
+            if ((instance && isTerminalClass(QString::fromLocal8Bit(instance.get()))) ||
+                (windowClass && isTerminalClass(QString::fromLocal8Bit(windowClass.get())))) {
+                return true;
+            }
+        }
+    }
+    // A terminal of a class not known here, or a terminal widget inside another application.
+    const std::optional<AtspiProbe::Target> target = probeTarget(window);
+    return target && atspi_.hasTerminal(*target);
+}
+
+namespace {
+
+// The key codes of every modifier key that is down now.
+std::vector<KeyCode> heldModifierKeys(Display* display) {
+    char keys[32] = {};
+    XQueryKeymap(display, keys);
+    const std::unique_ptr<XModifierKeymap, decltype(&XFreeModifiermap)> map(
+        XGetModifierMapping(display), &XFreeModifiermap);
+    std::vector<KeyCode> held;
+    if (!map) {
+        return held;
+    }
+    constexpr int kModifiers = 8;
+    for (int i = 0; i < kModifiers * map->max_keypermod; ++i) {
+        const KeyCode code = map->modifiermap[i];
+        if (code != 0 && (keys[code / 8] & (1 << (code % 8))) != 0 &&
+            std::find(held.begin(), held.end(), code) == held.end()) {
+            held.push_back(code);
+        }
+    }
+    return held;
+}
+
+}  // namespace
+
+void X11Desktop::releaseModifiers(std::chrono::milliseconds patience) {
+    Display* const display = connection_->get();
+    constexpr int kPollMs = 5;
+    QElapsedTimer waited;
+    waited.start();
+    std::vector<KeyCode> held = heldModifierKeys(display);
+    while (!held.empty() && !waited.hasExpired(patience.count())) {
+        QEventLoop loop;
+        QTimer::singleShot(kPollMs, &loop, &QEventLoop::quit);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        held = heldModifierKeys(display);
+    }
+    if (!connection_->hasXTest) {
+        return;
+    }
+    // Still held: lifted in the server's eyes, so that Ctrl+C does not arrive as Ctrl+Shift+C or
+    // Ctrl+Alt+C. The user's next press of the key counts again as usual.
+    for (const KeyCode code : held) {
+        XTestFakeKeyEvent(display, code, False, CurrentTime);
+    }
+    XSync(display, False);
 }
 
 }  // namespace mirulex::host

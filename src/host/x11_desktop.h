@@ -42,6 +42,9 @@ class X11Desktop final : public Desktop {
                                                                      QPoint screenPoint) override;
     // Sets org.a11y.Status IsEnabled on the session bus.
     void switchOnAccessibility() override;
+    // By the window's WM_CLASS, else by an object of role terminal in its application.
+    [[nodiscard]] bool isTerminalWindow(WindowId window) override;
+    void releaseModifiers(std::chrono::milliseconds patience) override;
 
   private:
     // The application behind a window, for the accessibility bus; nothing for a window of this

@@ -21,7 +21,7 @@ done
 
 contents=$(dpkg-deb -c "${deb[0]}")
 for path in ./usr/bin/mirulex ./usr/libexec/mirulex/mirulex-local-service \
-    ./usr/libexec/mirulex/mirulex-browser-webengine.so \
+    ./usr/libexec/mirulex/mirulex-browser-webengine.so ./usr/libexec/mirulex/mirulex-clipboard-keeper \
     ./usr/share/mirulex/demo_vocabulary.json ./usr/share/doc/mirulex/README.md \
     ./usr/share/doc/mirulex/copyright ./usr/share/man/man1/mirulex.1.gz \
     ./usr/share/applications/org.mirulex.Mirulex.desktop \

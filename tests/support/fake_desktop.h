@@ -6,6 +6,8 @@
 #include <QHash>
 #include <QMap>
 #include <QPoint>
+#include <QSet>
+#include <chrono>
 #include <optional>
 
 #include "host/desktop.h"
@@ -47,12 +49,17 @@ class FakeDesktop : public host::Desktop {
         return std::nullopt;
     }
     void switchOnAccessibility() override {}
+    [[nodiscard]] bool isTerminalWindow(host::WindowId window) override {
+        return terminals.contains(window);
+    }
+    void releaseModifiers(std::chrono::milliseconds /*patience*/) override {}
 
     QPoint cursor{40, 30};
     QHash<QPoint, host::WindowId> windows;
     QMap<host::WindowId, QString> titles;
     QMap<host::WindowId, host::WindowId> roots;
     host::WindowId foreground = 0;
+    QSet<host::WindowId> terminals;
     QHash<QPoint, host::AccessibleObject> objects;
     QMap<host::WindowId, host::DocumentSelection> documents;
     int applicationQuestions = 0;

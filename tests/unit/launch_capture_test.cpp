@@ -5,8 +5,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QHash>
-#include <QMap>
 #include <QTemporaryDir>
 #include <optional>
 #include <vector>
@@ -17,46 +15,100 @@
 namespace mirulex {
 namespace {
 
+using testing::Contains;
 using testing::ElementsAre;
 using testing::IsEmpty;
+using testing::Not;
+using testing::StartsWith;
 
 // Everything the capture does to the desktop, in order.
 using Journal = std::vector<QString>;
 
+host::ClipboardContent textContent(const QString& text) {
+    return {{{"UTF8_STRING", "UTF8_STRING", 8, text.toUtf8()}}};
+}
+
+const host::ClipboardContent kTextAndPicture = {{
+    {"UTF8_STRING", "UTF8_STRING", 8, "abc"},
+    {"image/png", "image/png", 8, QByteArray("\x89PNG\r\n\x1a\n", 8)},
+}};
+
+// A clipboard that holds formats and tells whether a new owner came since it was cleared.
 class FakeClipboard : public host::Clipboard {
   public:
     explicit FakeClipboard(Journal& journal) : journal_(journal) {}
 
-    [[nodiscard]] std::optional<QString> text() const override { return content; }
+    [[nodiscard]] Capabilities capabilities() const override {
+        return {.reportsNewOwner = seesOwners, .readsWindowSelection = true};
+    }
+    [[nodiscard]] std::optional<QString> text() const override {
+        for (const host::ClipboardContent::Format& format : content.formats) {
+            if (format.name == "UTF8_STRING") {
+                return QString::fromUtf8(format.data);
+            }
+        }
+        return std::nullopt;
+    }
+    [[nodiscard]] host::ClipboardContent save() const override {
+        journal_.push_back(QStringLiteral("save"));
+        return content;
+    }
+    bool restore(const host::ClipboardContent& saved) override {
+        journal_.push_back(QStringLiteral("restore"));
+        content = saved;
+        return true;
+    }
     void clear() override {
         journal_.push_back(QStringLiteral("clear"));
-        content.reset();
-        holdsPicture = false;
+        content = {};
+        newOwner_ = false;
     }
     bool setText(const QString& text) override {
         journal_.push_back(QStringLiteral("set ") + text);
         if (refuses) {
             return false;
         }
-        content = text;
-        holdsPicture = false;
+        content = textContent(text);
         return true;
     }
+    bool waitForNewOwner(std::chrono::milliseconds bound) override {
+        journal_.push_back(QStringLiteral("wait %1 ms").arg(bound.count()));
+        return newOwner_;
+    }
+    [[nodiscard]] std::optional<QString> selectionTextOf(host::WindowId window) const override {
+        journal_.push_back(QStringLiteral("selection"));
+        return primaryOwner == window ? std::optional<QString>(primary) : std::nullopt;
+    }
 
-    std::optional<QString> content;
-    bool holdsPicture = false;
+    // Another program copies: the text becomes the content.
+    void copiedByOtherProgram(const QString& text) {
+        content = textContent(text);
+        newOwner_ = true;
+    }
+
+    host::ClipboardContent content;
+    bool seesOwners = true;
     bool refuses = false;
+    host::WindowId primaryOwner = 0;
+    QString primary;
 
   private:
     Journal& journal_;
+    bool newOwner_ = false;
 };
 
-// The application in front holds `selection` and copies it when Ctrl+C reaches it: during the
-// next event pass, or only when the test says so (a copy that comes too late for the capture).
+constexpr host::WindowId kEditor = 0x1c00007;
+constexpr host::WindowId kTerminal = 0x2200003;
+
+// The application in front holds `selection` and copies it when Ctrl+C reaches it: at once, or
+// only when the test says so (a copy that comes too late for the capture).
 class FakeDesktop : public test::FakeDesktop {
   public:
     FakeDesktop(Journal& journal, FakeClipboard& clipboard)
-        : journal_(journal), clipboard_(clipboard) {}
+        : journal_(journal), clipboard_(clipboard) {
+        foreground = kEditor;
+        terminals.insert(kTerminal);
+    }
 
     void sendKey(quint8 virtualKey, bool down) override {
         journal_.push_back(QStringLiteral("key %1 %2")
@@ -66,19 +118,20 @@ class FakeDesktop : public test::FakeDesktop {
             controlDown_ = down;
         } else if (virtualKey == kVirtualKeyC && down && controlDown_ && !selection.isEmpty()) {
             copyPending_ = true;
+            if (!copyArrivesLate) {
+                deliverPendingCopy();
+            }
         }
     }
-    void processPendingEvents() override {
-        journal_.push_back(QStringLiteral("events"));
-        if (!copyArrivesLate) {
-            deliverPendingCopy();
-        }
+    void processPendingEvents() override { journal_.push_back(QStringLiteral("events")); }
+    void releaseModifiers(std::chrono::milliseconds patience) override {
+        journal_.push_back(QStringLiteral("modifiers %1 ms").arg(patience.count()));
     }
 
     void deliverPendingCopy() {
         if (copyPending_) {
             copyPending_ = false;
-            clipboard_.setText(selection);
+            clipboard_.copiedByOtherProgram(selection);
         }
     }
 
@@ -92,8 +145,6 @@ class FakeDesktop : public test::FakeDesktop {
     bool copyPending_ = false;
 };
 
-constexpr host::WindowId kEditBox = 0x1c00007;
-
 class LaunchCaptureTest : public testing::Test {
   protected:
     void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
@@ -103,21 +154,16 @@ class LaunchCaptureTest : public testing::Test {
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         ASSERT_EQ(file.write(content), content.size());
     }
-    void putEditBoxUnderCursor(const QString& text) {
-        desktop_.windows.insert(desktop_.cursor, kEditBox);
-        desktop_.titles.insert(kEditBox, text);
+    void putWindowUnderCursor(const QString& text) {
+        desktop_.windows.insert(desktop_.cursor, kEditor);
+        desktop_.titles.insert(kEditor, text);
     }
-    LaunchCapture run() {
-        LaunchCapture capture = runLaunchCapture(desktop_, clipboard_, iniFile_);
-        journalAtShow_ = journal_;
-        return capture;
-    }
+    LaunchCapture run() { return runLaunchCapture(desktop_, clipboard_, iniFile_); }
 
     QTemporaryDir dir_{qEnvironmentVariable("MIRULEX_TEST_SCRATCH", QDir::tempPath()) +
                        QStringLiteral("/capture-XXXXXX")};
     const QString iniFile_ = dir_.filePath(QStringLiteral("setting.ini"));
     Journal journal_;
-    Journal journalAtShow_;
     FakeClipboard clipboard_{journal_};
     FakeDesktop desktop_{journal_, clipboard_};
 };
@@ -148,19 +194,19 @@ TEST_F(LaunchCaptureTest, PressKeysPressesInOrderAndReleasesInReverse) {
     }
 }
 
-// --- whether the capture runs ---------------------------------------------------------------
+// --- whether and how the capture runs -------------------------------------------------------
 
 TEST_F(LaunchCaptureTest, BootZeroTouchesNeitherClipboardNorKeyboard) {
     writeSettings("[Dictionary]\r\nBoot=0\r\n");
-    clipboard_.content = QStringLiteral("abc");
+    clipboard_.content = textContent(QStringLiteral("abc"));
     desktop_.selection = QStringLiteral("xyz");
 
     const LaunchCapture capture = run();
 
     EXPECT_TRUE(capture.showWindow);
     EXPECT_THAT(journal_, IsEmpty());
-    EXPECT_EQ(clipboard_.content, QStringLiteral("abc"));
-    EXPECT_TRUE(capture.strSavedClipboard.isEmpty());
+    EXPECT_EQ(clipboard_.text(), QStringLiteral("abc"));
+    EXPECT_FALSE(capture.savedClipboard.has_value());
     EXPECT_TRUE(capture.strBootWindowText.isEmpty());
 }
 
@@ -182,133 +228,126 @@ TEST_F(LaunchCaptureTest, CaptureRunsUnlessBootIsZero) {
         const LaunchCapture capture = run();
 
         EXPECT_TRUE(capture.showWindow) << content.value_or("(no file)").constData();
-        EXPECT_THAT(journal_, ElementsAre("clear", "events", "key 11 down", "key 43 down",
-                                          "key 43 up", "key 11 up", "events", "set xyz"))
+        EXPECT_EQ(capture.strCopiedText, QStringLiteral("xyz"));
+        // The keys go out only once no modifier is held; the copy is awaited, bounded.
+        EXPECT_THAT(journal_,
+                    ElementsAre("save", "clear", "events", "modifiers 500 ms", "key 11 down",
+                                "key 43 down", "key 43 up", "key 11 up", "wait 200 ms"))
             << content.value_or("(no file)").constData();
     }
 }
 
-// --- what the capture finds -----------------------------------------------------------------
-
-TEST_F(LaunchCaptureTest, SelectionIsCopiedAndTheUsersTextComesBack) {
-    clipboard_.content = QStringLiteral("abc");
-    desktop_.selection = QStringLiteral("xyz");
-    putEditBoxUnderCursor(QStringLiteral("hello"));
-
-    const LaunchCapture capture = run();
-
-    EXPECT_TRUE(capture.showWindow);
-    EXPECT_EQ(capture.strSavedClipboard, QStringLiteral("abc"));
-    EXPECT_TRUE(capture.strBootWindowText.isEmpty());
-    EXPECT_EQ(clipboard_.content, QStringLiteral("xyz"));
-
-    EXPECT_EQ(completeLaunchCapture(capture, clipboard_), QStringLiteral("xyz"));
-    EXPECT_EQ(clipboard_.content, QStringLiteral("abc"));
-}
-
-TEST_F(LaunchCaptureTest, NothingSelectedTakesTheTextOfTheWindowUnderTheCursor) {
-    clipboard_.content = QStringLiteral("abc");
-    putEditBoxUnderCursor(QStringLiteral("hello"));
-
-    const LaunchCapture capture = run();
-
-    EXPECT_TRUE(capture.showWindow);
-    EXPECT_EQ(capture.strBootWindowText, QStringLiteral("hello"));
-    EXPECT_EQ(capture.strSavedClipboard, QStringLiteral("abc"));
-    EXPECT_EQ(clipboard_.content, std::nullopt);  // emptied for the copy
-
-    EXPECT_EQ(completeLaunchCapture(capture, clipboard_), QStringLiteral("hello"));
-    EXPECT_EQ(clipboard_.content, QStringLiteral("abc"));
-}
-
-TEST_F(LaunchCaptureTest, PictureOnTheClipboardIsClearedAndAnEmptyTextPutBack) {
-    clipboard_.holdsPicture = true;
-    putEditBoxUnderCursor(QStringLiteral("hello"));
-
-    const LaunchCapture capture = run();
-
-    EXPECT_TRUE(capture.strSavedClipboard.isEmpty());
-    EXPECT_FALSE(clipboard_.holdsPicture);
-
-    EXPECT_EQ(completeLaunchCapture(capture, clipboard_), QStringLiteral("hello"));
-    EXPECT_EQ(clipboard_.content, QString());
-    EXPECT_FALSE(clipboard_.holdsPicture);
-}
-
-TEST_F(LaunchCaptureTest, TextIsSavedAndPutBackUpToItsFirstNul) {
-    clipboard_.content = QStringLiteral("ab") + QChar(u'\0') + QStringLiteral("cd");
+TEST_F(LaunchCaptureTest, ClipboardThatCannotReportOwnersGetsOneEventPass) {
+    clipboard_.seesOwners = false;
     desktop_.selection = QStringLiteral("xyz");
 
     const LaunchCapture capture = run();
-    EXPECT_EQ(capture.strSavedClipboard, QStringLiteral("ab"));
 
-    std::ignore = completeLaunchCapture(capture, clipboard_);
-    EXPECT_EQ(clipboard_.content, QStringLiteral("ab"));
+    EXPECT_EQ(capture.strCopiedText, QStringLiteral("xyz"));
+    EXPECT_THAT(journal_, ElementsAre("save", "clear", "events", "modifiers 500 ms", "key 11 down",
+                                      "key 43 down", "key 43 up", "key 11 up", "events"));
 }
 
-TEST_F(LaunchCaptureTest, CopyArrivingAfterTheCaptureCountsOnlyWhenTheWindowHasNoText) {
-    struct Case {
-        QString windowText;
-        QString expectedInput;
+// --- what the capture finds, and what the user keeps ---------------------------------------
+
+struct CaptureCase {
+    const char* what;
+    host::ClipboardContent before;  // the user's clipboard
+    QString selection;              // selected in the application in front
+    bool copyArrivesLate;           // after the capture stopped waiting
+    QString windowText;             // of the window under the mouse
+    QString expectedInput;
+};
+
+TEST_F(LaunchCaptureTest, InputComesFromTheCopyElseTheWindowAndEveryFormatComesBack) {
+    const std::vector<CaptureCase> cases = {
+        {"selection copied", kTextAndPicture, "xyz", false, "hello", "xyz"},
+        {"nothing selected", kTextAndPicture, "", false, "hello", "hello"},
+        {"copy too late", kTextAndPicture, "xyz", true, "hello", "hello"},
+        {"copy too late, window without text", textContent("abc"), "xyz", true, "", ""},
+        {"empty clipboard", {}, "xyz", false, "hello", "xyz"},
+        {"text with a NUL", textContent(QStringLiteral("ab") + QChar(u'\0') + "cd"), "x\0y", false,
+         "", "x"},
     };
-    const std::vector<Case> cases = {
-        {QStringLiteral("hello"), QStringLiteral("hello")},
-        {QString(), QStringLiteral("xyz")},
-    };
-    for (const Case& c : cases) {
-        clipboard_.content = QStringLiteral("abc");
-        desktop_.selection = QStringLiteral("xyz");
-        desktop_.copyArrivesLate = true;
-        putEditBoxUnderCursor(c.windowText);
+    for (const CaptureCase& c : cases) {
+        clipboard_.content = c.before;
+        desktop_.selection = c.selection;
+        desktop_.copyArrivesLate = c.copyArrivesLate;
+        putWindowUnderCursor(c.windowText);
 
         const LaunchCapture capture = run();
-        EXPECT_EQ(capture.strBootWindowText, c.windowText);
-        desktop_.deliverPendingCopy();  // while the main window is being created
+        desktop_.deliverPendingCopy();  // a late copy lands while the window is being made
 
-        EXPECT_EQ(completeLaunchCapture(capture, clipboard_), c.expectedInput)
-            << c.windowText.toStdString();
-        EXPECT_EQ(clipboard_.content, QStringLiteral("abc"));
+        EXPECT_TRUE(capture.showWindow) << c.what;
+        EXPECT_EQ(capture.savedClipboard, c.before) << c.what;
+        EXPECT_EQ(completeLaunchCapture(capture, clipboard_), c.expectedInput) << c.what;
+        EXPECT_EQ(clipboard_.content, c.before) << c.what;
     }
 }
 
 TEST_F(LaunchCaptureTest, NoWindowUnderTheCursorEndsStartUpWithTheClipboardRestored) {
-    clipboard_.content = QStringLiteral("abc");
+    clipboard_.content = kTextAndPicture;
 
     const LaunchCapture capture = run();
 
     EXPECT_FALSE(capture.showWindow);
-    EXPECT_TRUE(capture.strBootWindowText.isEmpty());
-    EXPECT_EQ(clipboard_.content, QStringLiteral("abc"));
+    EXPECT_EQ(journal_.back(), QStringLiteral("restore"));
+    EXPECT_EQ(clipboard_.content, kTextAndPicture);
 }
 
-TEST_F(LaunchCaptureTest, CompletionWithNothingCapturedEmptiesNothingButRestores) {
-    const LaunchCapture capture{true, QStringLiteral("abc"), QString()};
+// --- a terminal in front --------------------------------------------------------------------
 
-    EXPECT_EQ(completeLaunchCapture(capture, clipboard_), QString());
-    EXPECT_EQ(clipboard_.content, QStringLiteral("abc"));
+struct TerminalCase {
+    const char* what;
+    host::WindowId primaryOwner;
+    QString windowText;
+    QString expectedInput;
+};
+
+TEST_F(LaunchCaptureTest, TerminalGetsNoKeysAndItsSelectionIsTaken) {
+    const std::vector<TerminalCase> cases = {
+        {"terminal holds the selection", kTerminal, "xterm title", "ls -l"},
+        {"another application holds it", kEditor, "xterm title", "xterm title"},
+        {"nobody holds it", 0, "xterm title", "xterm title"},
+    };
+    for (const TerminalCase& c : cases) {
+        journal_.clear();
+        clipboard_.content = kTextAndPicture;
+        clipboard_.primaryOwner = c.primaryOwner;
+        clipboard_.primary = QStringLiteral("ls -l");
+        desktop_.foreground = kTerminal;
+        desktop_.selection = QStringLiteral("xyz");
+        putWindowUnderCursor(c.windowText);
+
+        const LaunchCapture capture = run();
+
+        EXPECT_FALSE(capture.savedClipboard.has_value()) << c.what;
+        EXPECT_EQ(completeLaunchCapture(capture, clipboard_), c.expectedInput) << c.what;
+        EXPECT_THAT(journal_, ElementsAre("selection")) << c.what;  // no keys, clipboard untouched
+        EXPECT_EQ(clipboard_.content, kTextAndPicture) << c.what;
+    }
 }
 
 // --- clipboard routines ---------------------------------------------------------------------
 
 TEST_F(LaunchCaptureTest, SetClipboardTextStoresUnicodeTextOnly) {
-    clipboard_.holdsPicture = true;
+    clipboard_.content = kTextAndPicture;
     EXPECT_TRUE(fSetClipboardText(clipboard_, QString(), CF_UNICODETEXT));
-    EXPECT_EQ(clipboard_.content, QString());
-    EXPECT_FALSE(clipboard_.holdsPicture);
+    EXPECT_EQ(clipboard_.content, textContent(QString()));
 
     constexpr int kCfText = 1;
     EXPECT_FALSE(fSetClipboardText(clipboard_, QStringLiteral("abc"), kCfText));
-    EXPECT_EQ(clipboard_.content, QString());
+    EXPECT_EQ(clipboard_.content, textContent(QString()));
 
     clipboard_.refuses = true;
     EXPECT_FALSE(fSetClipboardText(clipboard_, QStringLiteral("abc"), CF_UNICODETEXT));
 }
 
-TEST_F(LaunchCaptureTest, GetClipboardTextIsEmptyWithoutText) {
-    clipboard_.holdsPicture = true;
+TEST_F(LaunchCaptureTest, GetClipboardTextEndsAtTheFirstNulAndIsEmptyWithoutText) {
+    clipboard_.content = {{{"image/png", "image/png", 8, "png"}}};
     EXPECT_EQ(fGetClipboardText(clipboard_), QString());
 
-    clipboard_.content = QStringLiteral("日本語");
+    clipboard_.content = textContent(QStringLiteral("日本語") + QChar(u'\0') + QStringLiteral("x"));
     EXPECT_EQ(fGetClipboardText(clipboard_), QStringLiteral("日本語"));
 }
 

@@ -92,6 +92,13 @@ class SettingsFile {
     QString path_ = folder_.filePath(QStringLiteral("setting.ini"));
 };
 
+// What the start-up capture leaves when it read the text of the window under the mouse.
+LaunchCapture capturedWindowText(const QString& text) {
+    LaunchCapture capture;
+    capture.strBootWindowText = text;
+    return capture;
+}
+
 class LifecycleTest : public testing::Test {
   protected:
     static void SetUpTestSuite() { service = std::make_unique<LocalService>(); }
@@ -366,8 +373,7 @@ class LifecycleStartLookup : public LifecycleTest,
 TEST_P(LifecycleStartLookup, RunsTheLookupOfTheCurrentModeOnly) {
     const StartLookupCase& c = GetParam();
     writeSettings("Activate=0\r\nMousePos=0\r\n" + c.settings);
-    const auto window =
-        open({.showWindow = true, .strSavedClipboard = {}, .strBootWindowText = c.captured});
+    const auto window = open(capturedWindowText(c.captured));
 
     ASSERT_TRUE(activate(*window));
 
@@ -419,8 +425,7 @@ TEST_F(LifecycleTest, ClearedStartLookupLeavesTheFileAtTheNextClose) {
 TEST_F(LifecycleTest, StartUpLookupOfALongTextProducesItsResult) {
     writeSettings("Activate=0\r\nMousePos=0\r\nTrans=1\r\n");
     const QString text(1001, u'a');
-    const auto window =
-        open({.showWindow = true, .strSavedClipboard = {}, .strBootWindowText = text});
+    const auto window = open(capturedWindowText(text));
     ASSERT_TRUE(activate(*window));
     EXPECT_TRUE(waitUntil([&] { return window->WebText1(1).Text() == "[ENJA] " + text; },
                           std::chrono::seconds(10)))

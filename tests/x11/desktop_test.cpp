@@ -5,12 +5,12 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
-#include <QImage>
 #include <QLineEdit>
-#include <QMimeData>
 #include <QProcess>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
+#include <chrono>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -21,8 +21,9 @@
 #include "app/mod_clipboard.h"
 #include "host/desktop_factory.h"
 #include "host/null_desktop.h"
-#include "host/system_clipboard.h"
+#include "host/x11_clipboard.h"
 #include "host/x11_desktop.h"
+#include "x11/xclip.h"
 
 // Xlib last: its macros clash with names in Qt's headers.
 #include <X11/Xlib.h>
@@ -52,6 +53,19 @@ std::unique_ptr<host::X11Desktop> openDesktop() {
     std::unique_ptr<host::X11Desktop> desktop = host::X11Desktop::open();
     EXPECT_NE(desktop, nullptr);
     return desktop;
+}
+
+std::unique_ptr<host::X11Clipboard> openClipboard() {
+    std::unique_ptr<host::X11Clipboard> clipboard =
+        host::X11Clipboard::open(QStringLiteral(MIRULEX_KEEPER));
+    EXPECT_NE(clipboard, nullptr);
+    return clipboard;
+}
+
+// xdotool holds a key down as a user's finger would.
+void holdKey(const QString& key, bool down) {
+    QProcess::execute(QStringLiteral("xdotool"),
+                      {down ? QStringLiteral("keydown") : QStringLiteral("keyup"), key});
 }
 
 // --- another application --------------------------------------------------------------------
@@ -100,11 +114,11 @@ class OtherApplicationTest : public testing::Test {
     }
 
     [[nodiscard]] bool clipboardBecomes(const QString& text) {
-        return waitUntil([&] { return fGetClipboardText(clipboard_) == text; });
+        return waitUntil([&] { return fGetClipboardText(*clipboard_) == text; });
     }
 
     std::unique_ptr<host::X11Desktop> desktop_ = openDesktop();
-    host::SystemClipboard clipboard_;
+    std::unique_ptr<host::X11Clipboard> clipboard_ = openClipboard();
     QPoint editorCentre_;
 
   private:
@@ -123,11 +137,36 @@ class OtherApplicationTest : public testing::Test {
 };
 
 TEST_F(OtherApplicationTest, ControlCCopiesTheSelectionOfTheWindowInFront) {
-    ASSERT_TRUE(fSetClipboardText(clipboard_, QStringLiteral("abc"), CF_UNICODETEXT));
+    ASSERT_TRUE(fSetClipboardText(*clipboard_, QStringLiteral("abc"), CF_UNICODETEXT));
 
     sPressKeys(*desktop_, kVirtualKeyControl, kVirtualKeyC, 0);
 
-    EXPECT_TRUE(clipboardBecomes(kEditorText)) << fGetClipboardText(clipboard_).toStdString();
+    EXPECT_TRUE(clipboardBecomes(kEditorText)) << fGetClipboardText(*clipboard_).toStdString();
+}
+
+TEST_F(OtherApplicationTest, NewOwnerIsSeenOnlyWhenTheApplicationCopies) {
+    sClearClipboard(*clipboard_);
+    EXPECT_FALSE(clipboard_->waitForNewOwner(std::chrono::milliseconds(100)));
+
+    sPressKeys(*desktop_, kVirtualKeyControl, kVirtualKeyC, 0);
+
+    EXPECT_TRUE(clipboard_->waitForNewOwner(std::chrono::seconds(5)));
+    EXPECT_EQ(clipboard_->text(), kEditorText);
+}
+
+TEST_F(OtherApplicationTest, HeldModifiersDoNotTurnControlCIntoAnotherKey) {
+    // Ctrl+Shift+C, Ctrl+Alt+C and Ctrl+Super+C copy nothing in the editor.
+    for (const QString& modifier :
+         {QStringLiteral("shift"), QStringLiteral("alt"), QStringLiteral("super")}) {
+        sClearClipboard(*clipboard_);
+        holdKey(modifier, true);
+
+        desktop_->releaseModifiers(std::chrono::milliseconds(50));
+        sPressKeys(*desktop_, kVirtualKeyControl, kVirtualKeyC, 0);
+
+        EXPECT_TRUE(clipboardBecomes(kEditorText)) << modifier.toStdString();
+        holdKey(modifier, false);
+    }
 }
 
 TEST_F(OtherApplicationTest, TypedKeysReachTheWindowInFront) {
@@ -140,17 +179,17 @@ TEST_F(OtherApplicationTest, TypedKeysReachTheWindowInFront) {
     sPressKeys(*desktop_, kVirtualKeyControl, kVirtualKeyC, 0);
 
     EXPECT_TRUE(clipboardBecomes(QStringLiteral("qt")))
-        << fGetClipboardText(clipboard_).toStdString();
+        << fGetClipboardText(*clipboard_).toStdString();
 }
 
 TEST_F(OtherApplicationTest, ClearingEmptiesAClipboardOwnedByAnotherApplication) {
     sPressKeys(*desktop_, kVirtualKeyControl, kVirtualKeyC, 0);
     ASSERT_TRUE(clipboardBecomes(kEditorText));
 
-    sClearClipboard(clipboard_);
+    sClearClipboard(*clipboard_);
 
-    EXPECT_EQ(clipboard_.text(), std::nullopt);
-    EXPECT_EQ(fGetClipboardText(clipboard_), QString());
+    EXPECT_EQ(clipboard_->text(), std::nullopt);
+    EXPECT_EQ(fGetClipboardText(*clipboard_), QString());
 }
 
 TEST_F(OtherApplicationTest, WindowUnderTheCursorGivesItsTitle) {
@@ -230,6 +269,36 @@ TEST_F(WindowTextTest, TitleComesFromNetWmNameElseWmName) {
     }
 }
 
+TEST_F(WindowTextTest, TerminalIsKnownByItsWindowClass) {
+    struct Case {
+        const char* instance;
+        const char* windowClass;
+        bool terminal;
+    };
+    const std::vector<Case> cases = {
+        {"xterm", "XTerm", true},
+        {"urxvt", "URxvt", true},
+        {"gnome-terminal-server", "Gnome-terminal", true},
+        {"st-256color", "st-256color", true},
+        {"xfce4-terminal", "Xfce4-terminal", true},
+        {"Navigator", "firefox-esr", false},
+        {"zenity", "Zenity", false},
+        {"stardict", "Stardict", false},
+        {nullptr, nullptr, false},
+    };
+    for (const Case& c : cases) {
+        const Window window = createWindow();
+        if (c.instance != nullptr) {
+            XClassHint hint{const_cast<char*>(c.instance), const_cast<char*>(c.windowClass)};
+            XSetClassHint(display_.get(), window, &hint);
+            XSync(display_.get(), False);
+        }
+        EXPECT_EQ(desktop_->isTerminalWindow(window), c.terminal)
+            << (c.windowClass != nullptr ? c.windowClass : "no class");
+    }
+    EXPECT_FALSE(desktop_->isTerminalWindow(0));
+}
+
 TEST_F(WindowTextTest, WindowThatIsGoneOrNoneHasNoText) {
     const Window window = XCreateSimpleWindow(display_.get(), DefaultRootWindow(display_.get()), 0,
                                               0, 10, 10, 0, 0, 0);
@@ -248,7 +317,7 @@ TEST_F(WindowTextTest, PointOffTheScreenHasNoWindow) {
 
 // --- clipboard ------------------------------------------------------------------------------
 
-TEST(SystemClipboardTest, TextRoundTrip) {
+TEST(X11ClipboardTest, TextPutThereIsServedByTheKeeper) {
     struct Case {
         QString stored;
         QString read;
@@ -259,46 +328,107 @@ TEST(SystemClipboardTest, TextRoundTrip) {
         {QString(), QString()},
         {QStringLiteral("ab") + QChar(u'\0') + QStringLiteral("cd"), QStringLiteral("ab")},
     };
-    host::SystemClipboard clipboard;
+    const std::unique_ptr<host::X11Clipboard> clipboard = openClipboard();
     for (const Case& c : cases) {
-        ASSERT_TRUE(fSetClipboardText(clipboard, c.stored, CF_UNICODETEXT)) << c.read.toStdString();
-        EXPECT_TRUE(clipboard.text().has_value()) << c.read.toStdString();  // even the empty text
-        EXPECT_EQ(fGetClipboardText(clipboard), c.read);
+        ASSERT_TRUE(fSetClipboardText(*clipboard, c.stored, CF_UNICODETEXT))
+            << c.read.toStdString();
+        EXPECT_TRUE(clipboard->text().has_value()) << c.read.toStdString();  // even the empty text
+        EXPECT_EQ(fGetClipboardText(*clipboard), c.read);
+        EXPECT_EQ(test::selectionAs(QStringLiteral("UTF8_STRING")), c.stored.toUtf8());
     }
 }
 
-TEST(SystemClipboardTest, ClearRemovesAPicture) {
-    QImage picture(8, 8, QImage::Format_RGB32);
-    picture.fill(Qt::red);
-    QGuiApplication::clipboard()->setImage(picture);
-    host::SystemClipboard clipboard;
-    ASSERT_EQ(clipboard.text(), std::nullopt);
+TEST(X11ClipboardTest, EveryFormatIsSavedAndPutBack) {
+    struct Case {
+        const char* what;
+        QString target;
+        QByteArray data;
+    };
+    const std::vector<Case> cases = {
+        {"text", QStringLiteral("UTF8_STRING"), QStringLiteral("abc 辞書").toUtf8()},
+        {"picture", QStringLiteral("image/png"), test::pngPicture()},
+        // Larger than one request: the owner sends it in increments.
+        {"large text", QStringLiteral("text/plain"), QByteArray(6 << 20, 'x')},
+    };
+    const std::unique_ptr<host::X11Clipboard> clipboard = openClipboard();
+    for (const Case& c : cases) {
+        test::ownSelection(c.target, c.data);
 
-    sClearClipboard(clipboard);
+        const host::ClipboardContent saved = clipboard->save();
+        sClearClipboard(*clipboard);
+        ASSERT_TRUE(test::selectionAs(c.target).isEmpty()) << c.what;
+        ASSERT_TRUE(clipboard->restore(saved)) << c.what;
 
-    EXPECT_FALSE(QGuiApplication::clipboard()->mimeData()->hasImage());
-    EXPECT_EQ(fGetClipboardText(clipboard), QString());
+        EXPECT_TRUE(std::ranges::any_of(saved.formats, [&](const auto& format) {
+            return format.name == c.target.toLatin1() && format.data == c.data;
+        })) << c.what;
+        EXPECT_EQ(test::selectionAs(c.target), c.data) << c.what;
+    }
+}
+
+TEST(X11ClipboardTest, EmptyClipboardIsPutBackEmpty) {
+    const std::unique_ptr<host::X11Clipboard> clipboard = openClipboard();
+    sClearClipboard(*clipboard);
+    const host::ClipboardContent saved = clipboard->save();
+    test::ownSelection(QStringLiteral("UTF8_STRING"), "copied");
+
+    EXPECT_TRUE(saved.isEmpty());
+    EXPECT_TRUE(clipboard->restore(saved));
+    EXPECT_EQ(clipboard->text(), std::nullopt);
+}
+
+// An owner that never answers: a hung application.
+TEST(X11ClipboardTest, OwnerThatNeverAnswersGivesNothing) {
+    struct DisplayCloser {
+        void operator()(Display* display) const { XCloseDisplay(display); }
+    };
+    const std::unique_ptr<Display, DisplayCloser> hung(XOpenDisplay(nullptr));
+    const Window window =
+        XCreateSimpleWindow(hung.get(), DefaultRootWindow(hung.get()), 0, 0, 1, 1, 0, 0, 0);
+    XSetSelectionOwner(hung.get(), XInternAtom(hung.get(), "CLIPBOARD", False), window,
+                       CurrentTime);
+    XSync(hung.get(), False);
+    const std::unique_ptr<host::X11Clipboard> clipboard = openClipboard();
+
+    EXPECT_TRUE(clipboard->save().isEmpty());
+    EXPECT_EQ(clipboard->text(), std::nullopt);
+}
+
+TEST(X11ClipboardTest, SelectionOfAnotherApplicationIsNotTaken) {
+    test::ownSelection(QStringLiteral("UTF8_STRING"), "xclip's", QStringLiteral("primary"));
+    struct DisplayCloser {
+        void operator()(Display* display) const { XCloseDisplay(display); }
+    };
+    const std::unique_ptr<Display, DisplayCloser> other(XOpenDisplay(nullptr));
+    const Window window =
+        XCreateSimpleWindow(other.get(), DefaultRootWindow(other.get()), 0, 0, 1, 1, 0, 0, 0);
+    XSync(other.get(), False);
+    const std::unique_ptr<host::X11Clipboard> clipboard = openClipboard();
+
+    EXPECT_EQ(clipboard->selectionTextOf(window), std::nullopt);
+    EXPECT_EQ(clipboard->selectionTextOf(0), std::nullopt);
 }
 
 // --- a desktop the program cannot see into ---------------------------------------------------
 
 TEST(NullDesktopTest, LaunchCaptureStillShowsTheWindowAndKeepsTheClipboard) {
     host::NullDesktop desktop;
-    host::SystemClipboard clipboard;
-    ASSERT_TRUE(fSetClipboardText(clipboard, QStringLiteral("abc"), CF_UNICODETEXT));
+    const std::unique_ptr<host::X11Clipboard> clipboard = openClipboard();
+    ASSERT_TRUE(fSetClipboardText(*clipboard, QStringLiteral("abc"), CF_UNICODETEXT));
     const QString noSettingsFile = QStringLiteral("/nonexistent/setting.ini");
 
-    const LaunchCapture capture = runLaunchCapture(desktop, clipboard, noSettingsFile);
+    const LaunchCapture capture = runLaunchCapture(desktop, *clipboard, noSettingsFile);
 
     EXPECT_TRUE(capture.showWindow);
-    EXPECT_EQ(completeLaunchCapture(capture, clipboard), QString());
-    EXPECT_EQ(fGetClipboardText(clipboard), QStringLiteral("abc"));
+    EXPECT_EQ(completeLaunchCapture(capture, *clipboard), QString());
+    EXPECT_EQ(fGetClipboardText(*clipboard), QStringLiteral("abc"));
 }
 
 TEST(DesktopFactoryTest, PicksX11UnderXcb) {
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
     const std::unique_ptr<host::Desktop> desktop = host::makeDesktop();
     EXPECT_NE(dynamic_cast<host::X11Desktop*>(desktop.get()), nullptr);
+    EXPECT_NE(dynamic_cast<host::X11Clipboard*>(host::makeClipboard().get()), nullptr);
 }
 
 }  // namespace

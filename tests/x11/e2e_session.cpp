@@ -32,8 +32,10 @@ QString newAppFolder() {
     const QString root = scratchFolder() + QStringLiteral("/app-%1").arg(++counter);
     const QString parts = root + QStringLiteral("/libexec/mirulex");
     QDir().mkpath(parts);
-    const QString module = QStringLiteral(MIRULEX_BROWSER_MODULE);
-    EXPECT_TRUE(QFile::link(module, parts + u'/' + QFileInfo(module).fileName()));
+    for (const QString& part :
+         {QStringLiteral(MIRULEX_BROWSER_MODULE), QStringLiteral(MIRULEX_KEEPER)}) {
+        EXPECT_TRUE(QFile::link(part, parts + u'/' + QFileInfo(part).fileName()));
+    }
     // The service the program starts by itself when its own address refuses connections.
     EXPECT_TRUE(
         QFile::link(LocalService::program(), parts + QStringLiteral("/mirulex-local-service")));
@@ -257,6 +259,16 @@ bool MirulexSession::openMenu(QPoint clientPosition, int button) const {
 }
 
 std::optional<QString> MirulexSession::copyResult() const {
+    // "結果テキストコピー" is the second entry.
+    return copyPane(2);
+}
+
+std::optional<QString> MirulexSession::copyInput() const {
+    // "検索テキストコピー" is the first entry.
+    return copyPane(1);
+}
+
+std::optional<QString> MirulexSession::copyPane(int menuEntry) const {
     QClipboard& clipboard = *QGuiApplication::clipboard();
     static int copies = 0;
     const QString sentinel = QStringLiteral("e2e-before-copy-%1").arg(++copies);
@@ -264,8 +276,9 @@ std::optional<QString> MirulexSession::copyResult() const {
     if (!openMenu(kDragHandle, 3)) {
         return std::nullopt;
     }
-    // "結果テキストコピー" is the second entry.
-    pressKeys({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")});
+    QStringList keys(menuEntry, QStringLiteral("Down"));
+    keys += QStringLiteral("Return");
+    pressKeys(keys);
     std::optional<QString> copied;
     waitUntil([&] {
         const QString text = clipboard.text();
@@ -326,6 +339,10 @@ bool MirulexSession::endsCleanly(int timeoutMs) {
     EXPECT_EQ(process_.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process_.exitCode(), 0);
     return process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == 0;
+}
+
+QString MirulexSession::programPath() const {
+    return process_.program();
 }
 
 void MirulexSession::setOwnService(const QString& address) const {

@@ -73,6 +73,8 @@ class MirulexSession {
 
     // The output pane's text, read through the copy menu of the drag handle and the clipboard.
     [[nodiscard]] std::optional<QString> copyResult() const;
+    // The input pane's text, the same way.
+    [[nodiscard]] std::optional<QString> copyInput() const;
     [[nodiscard]] bool resultBecomes(const QString& expected, int timeoutMs = 5000) const;
 
     [[nodiscard]] QString caption() const;
@@ -92,6 +94,8 @@ class MirulexSession {
     [[nodiscard]] bool isRunning() const { return process_.state() != QProcess::NotRunning; }
 
     [[nodiscard]] QString settingsPath() const;
+    // The program's copy in this session's folder, for starting it some other way.
+    [[nodiscard]] QString programPath() const;
     // The address of the program's own service, which it starts when nothing listens there;
     // a session has none unless a test gives one.
     void setOwnService(const QString& address) const;
@@ -102,6 +106,7 @@ class MirulexSession {
 
   private:
     [[nodiscard]] int visibleWindowCount() const;
+    [[nodiscard]] std::optional<QString> copyPane(int menuEntry) const;
 
     QString settingsPath_;
     QProcess process_;

@@ -1,0 +1,175 @@
+// Prints what the launch capture costs. First, how long real applications take to answer the
+// capture's Ctrl+C with a new clipboard owner (the capture waits for that up to 200 ms). Then the
+// time from launch until the window is mapped, with a GTK window in front: Mirulex with the
+// capture on, with it off, and a bare Qt window as the floor, interleaved, with ratios.
+// Run under an X display with a window manager: tests/support/with-x11.sh build/bench/...
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QProcess>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "app/launch_capture.h"
+#include "host/x11_clipboard.h"
+#include "host/x11_desktop.h"
+#include "x11/e2e_session.h"
+#include "x11/front_applications.h"
+
+namespace {
+
+using mirulex::test::FrontApplication;
+
+struct Figures {
+    double p50 = 0;
+    double p95 = 0;
+    double max = 0;
+};
+
+Figures summarise(std::vector<double> samples) {
+    if (samples.empty()) {
+        return {};
+    }
+    std::ranges::sort(samples);
+    const auto at = [&](double share) {
+        return samples[static_cast<std::size_t>(share * static_cast<double>(samples.size() - 1))];
+    };
+    return {at(0.5), at(0.95), samples.back()};
+}
+
+void ownerChangeWait(mirulex::host::X11Desktop& desktop, mirulex::host::X11Clipboard& clipboard,
+                     const char* name,
+                     const std::function<std::unique_ptr<FrontApplication>()>& makePeer, int runs) {
+    const std::unique_ptr<FrontApplication> peer = makePeer();
+    if (!peer->start()) {
+        std::printf("%-12s did not start\n", name);
+        return;
+    }
+    peer->bringToFront();
+    mirulex::test::pause(1500);  // a browser is still laying out its page
+    std::vector<double> waits;
+    int missed = 0;
+    for (int run = 0; run < runs; ++run) {
+        clipboard.clear();
+        QElapsedTimer timer;
+        timer.start();
+        mirulex::sPressKeys(desktop, mirulex::kVirtualKeyControl, mirulex::kVirtualKeyC, 0);
+        if (clipboard.waitForNewOwner(std::chrono::seconds(1))) {
+            waits.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        } else {
+            ++missed;
+        }
+        mirulex::test::pause(50);
+    }
+    const Figures f = summarise(waits);
+    std::printf(
+        "owner change after Ctrl+C, %-12s p50 %6.2f ms  p95 %6.2f ms  max %6.2f ms  "
+        "(%d runs, %d without a copy)\n",
+        name, f.p50, f.p95, f.max, runs, missed);
+}
+
+// Milliseconds from launch until a window of the process is mapped.
+double timeToWindow(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    QElapsedTimer timer;
+    timer.start();
+    process.start(program, arguments);
+    process.waitForStarted();
+    const QString pid = QString::number(process.processId());
+    while (mirulex::test::runTool(QStringLiteral("xdotool"),
+                                  {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                   QStringLiteral("--pid"), pid})
+               .isEmpty() &&
+           !timer.hasExpired(20000)) {
+    }
+    const double elapsed = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    process.terminate();
+    if (!process.waitForFinished(5000)) {
+        process.kill();
+        process.waitForFinished();
+    }
+    return elapsed;
+}
+
+void startupCost(int runs) {
+    const QString noService = QStringLiteral("http://127.0.0.1:9");
+    const QStringList options{QStringLiteral("Activate=0"), QStringLiteral("MousePos=0")};
+    const mirulex::test::MirulexSession captureOff(noService,
+                                                   options + QStringList{QStringLiteral("Boot=0")});
+    const mirulex::test::MirulexSession captureOn(noService, options);
+    const std::unique_ptr<FrontApplication> peer =
+        mirulex::test::gtkEntry(QStringLiteral("selected words"));
+    if (!peer->start()) {
+        return;
+    }
+    std::vector<double> bare;
+    std::vector<double> off;
+    std::vector<double> on;
+    for (int run = 0; run < runs; ++run) {
+        peer->bringToFront();
+        bare.push_back(
+            timeToWindow(QCoreApplication::applicationFilePath(), {QStringLiteral("--bare")}));
+        peer->bringToFront();
+        off.push_back(timeToWindow(captureOff.programPath(), {}));
+        peer->bringToFront();
+        on.push_back(timeToWindow(captureOn.programPath(), {}));
+    }
+    const Figures b = summarise(bare);
+    const Figures f = summarise(off);
+    const Figures n = summarise(on);
+    std::printf(
+        "window mapped after launch, GTK window in front, medians of %d interleaved runs:\n", runs);
+    std::printf("  bare Qt window (floor)  %7.1f ms\n", b.p50);
+    std::printf("  Mirulex, capture off    %7.1f ms  (%.2f x floor)\n", f.p50, f.p50 / b.p50);
+    std::printf("  Mirulex, capture on     %7.1f ms  (%.2f x floor)\n", n.p50, n.p50 / b.p50);
+    std::printf("  the capture adds        %7.1f ms\n", n.p50 - f.p50);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    const QStringList arguments = QCoreApplication::arguments();
+    if (arguments.contains(QStringLiteral("--bare"))) {
+        QWidget window;
+        window.setWindowTitle(QStringLiteral("Bare"));
+        window.show();
+        return QApplication::exec();
+    }
+    if (arguments.contains(QStringLiteral("--qt-peer"))) {
+        QLineEdit editor(QStringLiteral("qt selected words"));
+        editor.setWindowTitle(QStringLiteral("QtPeer"));
+        editor.show();
+        editor.selectAll();
+        return QApplication::exec();
+    }
+    const int runs = arguments.size() > 1 ? std::max(1, arguments.at(1).toInt()) : 20;
+    const std::unique_ptr<mirulex::host::X11Desktop> desktop = mirulex::host::X11Desktop::open();
+    const std::unique_ptr<mirulex::host::X11Clipboard> clipboard =
+        mirulex::host::X11Clipboard::open(QStringLiteral(MIRULEX_KEEPER));
+    if (!desktop || !clipboard) {
+        std::fputs("no X display\n", stderr);
+        return 1;
+    }
+    ownerChangeWait(
+        *desktop, *clipboard, "GTK",
+        [] { return mirulex::test::gtkEntry(QStringLiteral("gtk selected words")); }, runs);
+    ownerChangeWait(
+        *desktop, *clipboard, "Qt",
+        [] {
+            return std::make_unique<FrontApplication>(QCoreApplication::applicationFilePath(),
+                                                      QStringList{QStringLiteral("--qt-peer")},
+                                                      QStringLiteral("^QtPeer$"));
+        },
+        runs);
+    ownerChangeWait(*desktop, *clipboard, "Firefox ESR", mirulex::test::firefox, runs);
+    ownerChangeWait(*desktop, *clipboard, "Chromium", mirulex::test::chromium, runs);
+    startupCost(runs);
+    return 0;
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+namespace mirulex::test {
+
+// A path in the test's scratch folder.
+[[nodiscard]] QString scratch(const QString& name);
+
+// A real desktop application, started for a test or a benchmark, its window brought to the
+// front on request as the user's last click would.
+class FrontApplication {
+  public:
+    FrontApplication(const QString& program, const QStringList& arguments, QString windowName);
+    ~FrontApplication();
+    FrontApplication(const FrontApplication&) = delete;
+    FrontApplication& operator=(const FrontApplication&) = delete;
+    FrontApplication(FrontApplication&&) = delete;
+    FrontApplication& operator=(FrontApplication&&) = delete;
+
+    // Starts it and waits for its window; false (with a failure reported) otherwise.
+    [[nodiscard]] bool start();
+    void bringToFront() const;
+    // Moves the mouse to a point of its window.
+    void pointAt(int x, int y) const;
+    [[nodiscard]] const QString& window() const { return window_; }
+
+  private:
+    QProcess process_;
+    QString windowName_;
+    QString window_;
+};
+
+// The paragraph of the pages the browsers show, selected as soon as it loads.
+inline const QString kPageText = QStringLiteral("browser 選択");
+
+// A GTK entry holding `text`, all of it selected (as GTK does when an entry gets the focus).
+[[nodiscard]] std::unique_ptr<FrontApplication> gtkEntry(const QString& text);
+// Firefox ESR and Chromium on a fresh profile, showing the page with its paragraph selected.
+[[nodiscard]] std::unique_ptr<FrontApplication> firefox();
+[[nodiscard]] std::unique_ptr<FrontApplication> chromium();
+// xterm, its shell running the command.
+[[nodiscard]] std::unique_ptr<FrontApplication> xterm(const QString& shellCommand);
+
+}  // namespace mirulex::test
