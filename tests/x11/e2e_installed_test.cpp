@@ -7,10 +7,12 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTcpServer>
+#include <memory>
 
 #include "support/local_service.h"
 #include "support/service_processes.h"
 #include "x11/e2e_session.h"
+#include "x11/front_applications.h"
 
 namespace mirulex::test {
 namespace {
@@ -45,6 +47,7 @@ TEST_F(InstalledCopyTest, EveryPartIsWhereTheHierarchyPutsIt) {
              "bin/mirulex",
              "libexec/mirulex/mirulex-local-service",
              "libexec/mirulex/mirulex-browser-webengine.so",
+             "libexec/mirulex/mirulex-clipboard-keeper",
              "share/mirulex/demo_vocabulary.json",
              "share/doc/mirulex/README.md",
              "share/doc/mirulex/copyright",
@@ -55,7 +58,8 @@ TEST_F(InstalledCopyTest, EveryPartIsWhereTheHierarchyPutsIt) {
          }) {
         EXPECT_TRUE(QFileInfo::exists(at(QString::fromLatin1(part)))) << part;
     }
-    for (const char* program : {"bin/mirulex", "libexec/mirulex/mirulex-local-service"}) {
+    for (const char* program : {"bin/mirulex", "libexec/mirulex/mirulex-local-service",
+                                "libexec/mirulex/mirulex-clipboard-keeper"}) {
         EXPECT_TRUE(QFileInfo(at(QString::fromLatin1(program))).isExecutable()) << program;
     }
     // Each drawn size is as large as the folder it is in says.
@@ -72,14 +76,21 @@ quint16 freePort() {
     return probe.serverPort();
 }
 
-// Nothing listens on the copy's own service address: its first lookup starts the service from
-// its libexec folder, which answers from the offline dictionaries (the index the test run
-// built, where the service looks for it).
-TEST_F(InstalledCopyTest, StartsItsOwnServiceAndKeepsItsSettingsInTheUsersFolder) {
+// The index the test run built, where the service looks for it: no build in these tests.
+void seedTheIndex() {
     const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
                           QStringLiteral("/mirulex");
     ASSERT_TRUE(QDir().mkpath(cache));
     QFile::link(LocalService::offlineIndex(), cache + QStringLiteral("/offline.index"));
+}
+
+const QString kUmbrellaInJapanese =
+    QStringLiteral("傘、蝙蝠傘、パラソル、こうもり傘、アンブレラ、コウモリ傘");
+
+// Nothing listens on the copy's own service address: its first lookup starts the service from
+// its libexec folder, which answers from the offline dictionaries.
+TEST_F(InstalledCopyTest, StartsItsOwnServiceAndKeepsItsSettingsInTheUsersFolder) {
+    seedTheIndex();
     const quint16 port = freePort();
     const QString address = QStringLiteral("http://127.0.0.1:%1").arg(port);
     MirulexSession session(address, quietOptions(), at(QStringLiteral("bin/mirulex")));
@@ -88,8 +99,7 @@ TEST_F(InstalledCopyTest, StartsItsOwnServiceAndKeepsItsSettingsInTheUsersFolder
     session.click(kInputPane);
     session.typeText(QStringLiteral("umbrella"));
     session.pressKeys({QStringLiteral("F1")});
-    EXPECT_TRUE(session.resultBecomes(
-        QStringLiteral("傘、蝙蝠傘、パラソル、こうもり傘、アンブレラ、コウモリ傘"), 15000));
+    EXPECT_TRUE(session.resultBecomes(kUmbrellaInJapanese, 15000));
 
     const QList<qint64> services = servicesOnPort(port);
     ASSERT_EQ(services.size(), 1);
@@ -103,6 +113,25 @@ TEST_F(InstalledCopyTest, StartsItsOwnServiceAndKeepsItsSettingsInTheUsersFolder
         session.sectionLines(QStringLiteral("Dictionary")).contains(QStringLiteral("Tp=10")))
         << session.settingsPath().toStdString();
     EXPECT_FALSE(QFileInfo::exists(bin() + QStringLiteral("/setting.ini")));
+}
+
+// What the shortcut is for: a word selected in the application in front, the installed copy
+// started, the word in its input pane and looked up.
+TEST_F(InstalledCopyTest, LooksUpTheWordSelectedInTheApplicationInFront) {
+    seedTheIndex();
+    const std::unique_ptr<FrontApplication> peer = gtkEntry(QStringLiteral("umbrella"));
+    ASSERT_TRUE(peer->start());
+    peer->bringToFront();
+    const quint16 port = freePort();
+    const QString address = QStringLiteral("http://127.0.0.1:%1").arg(port);
+    MirulexSession session(address, {QStringLiteral("Activate=0"), QStringLiteral("MousePos=0")},
+                           at(QStringLiteral("bin/mirulex")));
+    session.setOwnService(address);
+    ASSERT_TRUE(session.start());
+    EXPECT_EQ(session.copyInput(), QStringLiteral("umbrella"));
+    session.pressKeys({QStringLiteral("F1")});
+    EXPECT_TRUE(session.resultBecomes(kUmbrellaInJapanese, 15000));
+    stopServicesOnPort(port);
 }
 
 // The dictionary pane is a page in the browser engine, which the installed copy loads from its
