@@ -34,6 +34,7 @@ constexpr int kTicks = 300;
 constexpr int kTicksPerRound = 30;
 constexpr QPoint kOnFirefoxPage(1100, 250);
 constexpr QPoint kOnChromiumPage(900, 650);
+constexpr QPoint kOnTerminal(80, 650);
 constexpr int kReads = 100;
 constexpr int kCpuRounds = 3;
 constexpr int kCpuWindowMs = 5000;
@@ -181,8 +182,13 @@ int main(int argc, char** argv) {
     const Peer gtk(QStringLiteral("zenity"),
                    {QStringLiteral("--entry"), QStringLiteral("--title=GTK peer"),
                     QStringLiteral("--entry-text=plain box")});
+    // A terminal, whose toolkit has no accessible widgets: the launch capture's usual fallback.
+    const Peer terminal(QStringLiteral("xterm"),
+                        {QStringLiteral("-T"), QStringLiteral("terminal"),
+                         QStringLiteral("-geometry"), QStringLiteral("30x5+20+620")});
     if (firefox->window(QStringLiteral("Bench page")).isEmpty() || chromium->window().isEmpty() ||
         !gtk.place(QStringLiteral("GTK peer"), {20, 300}, {420, 200}) ||
+        terminal.window().isEmpty() ||
         !accessibleCentre(firefox->pid(), QStringLiteral("HEADING"), QStringLiteral("Bench"))) {
         std::fprintf(stderr, "the browsers or the GTK dialog did not start\n");
         return 1;
@@ -203,12 +209,16 @@ int main(int argc, char** argv) {
         *desktop, [&] { return static_cast<host::WindowId>(own.winId()); },
         [&](const QString& text) { written = text; });
 
-    // The first read joins the accessibility bus.
-    movePointer(*paragraph);
-    QElapsedTimer first;
-    first.start();
+    // The first read joins the accessibility bus; over the terminal it also finds that the
+    // terminal's application is not on it, as the launch capture does with nothing copied.
+    movePointer(kOnTerminal);
+    QElapsedTimer clock;
+    clock.start();
     (void)sGetCursorText(*desktop);
-    const double firstReadMs = static_cast<double>(first.nsecsElapsed()) / 1e6;
+    const double firstReadMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    clock.start();
+    desktop->switchOnAccessibility();
+    const double switchOnMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
 
     // Each scenario alternates with the floor, so both see the same load on the machine.
     std::printf(
@@ -240,9 +250,11 @@ int main(int argc, char** argv) {
     measure("GTK dialog, a text box (no document)", *box);
 
     std::printf("\nText under the pointer, one read (%d reads each):\n", kReads);
-    std::printf("  %-44s %7.3f ms\n", "first read (joins the accessibility bus)", firstReadMs);
+    std::printf("  %-44s %7.3f ms\n", "first read, over xterm (joins the bus)", firstReadMs);
+    std::printf("  %-44s %7.3f ms\n", "asking the session to switch the bus on", switchOnMs);
     for (const auto& [what, point] :
-         {std::pair{"GTK text box", *box}, std::pair{"Firefox paragraph", *paragraph}}) {
+         {std::pair{"xterm (no accessible widgets)", kOnTerminal}, std::pair{"GTK text box", *box},
+          std::pair{"Firefox paragraph", *paragraph}}) {
         movePointer(point);
         std::vector<double> times;
         timeEach(kReads, times, [&] { (void)sGetCursorText(*desktop); });

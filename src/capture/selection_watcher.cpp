@@ -1,5 +1,6 @@
 #include "capture/selection_watcher.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace mirulex {
@@ -7,12 +8,9 @@ namespace mirulex {
 using namespace std::chrono_literals;
 
 QString selectionText(const host::DocumentSelection& selection) {
-    for (auto frame = selection.frames.crbegin(); frame != selection.frames.crend(); ++frame) {
-        if (!frame->isEmpty()) {
-            return *frame;
-        }
-    }
-    return selection.top;
+    const auto frame = std::find_if(selection.frames.crbegin(), selection.frames.crend(),
+                                    [](const QString& text) { return !text.isEmpty(); });
+    return frame != selection.frames.crend() ? *frame : selection.top;
 }
 
 SelectionWatcher::SelectionWatcher(host::Desktop& desktop, OwnWindow ownWindow,

@@ -25,6 +25,8 @@ constexpr qint64 kHungPauseMs = 5000;
 // so that a page loaded later or an added frame is found.
 constexpr qint64 kDocumentLifeMs = 5000;
 constexpr qint64 kNoDocumentLifeMs = 2000;
+// A process that has no application on the bus is looked for again after this long.
+constexpr qint64 kAbsentLifeMs = 2000;
 // Bounds on a walk through another application's tree.
 constexpr int kMaxDepth = 32;
 constexpr int kMaxChildren = 256;
@@ -313,6 +315,9 @@ std::vector<Object> objectsBelow(Query& query, AtspiAccessible* object, AtspiRol
 struct AtspiProbe::State {
     bool joined = false;
     std::map<qint64, Object> applications;
+    // When each process was last looked for on the bus and not found (a toolkit without
+    // accessible widgets, such as a terminal's): asking again costs a question per application.
+    std::map<qint64, QElapsedTimer> absent;
     // When each application last let a call time out.
     std::map<qint64, QElapsedTimer> hung;
 
@@ -363,6 +368,10 @@ struct AtspiProbe::State {
         if (const auto found = applications.find(pid); found != applications.end()) {
             return found->second.get();
         }
+        if (const auto missing = absent.find(pid);
+            missing != absent.end() && !missing->second.hasExpired(kAbsentLifeMs)) {
+            return nullptr;
+        }
         const Object desktop(atspi_get_desktop(0));
         const int count = childCount(query, desktop.get());
         for (int index = 0; index < count && query.ok(); ++index) {
@@ -375,6 +384,9 @@ struct AtspiProbe::State {
             if (query.check() && candidatePid == pid) {
                 return applications.insert_or_assign(pid, std::move(candidate)).first->second.get();
             }
+        }
+        if (query.ok()) {
+            absent[pid].start();
         }
         return nullptr;
     }
