@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include "lookup/plain_http_exchange.h"
+
 namespace mirulex {
 namespace {
 
@@ -41,6 +43,12 @@ bool isHttpStatusError(const QNetworkReply& reply) {
         (error >= E::InternalServerError && error <= E::UnknownServerError);
     return statusDerived &&
            reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() >= 400;
+}
+
+// The statuses whose Location sends the request on, as Qt's client counts them.
+bool isRedirectStatus(int status) {
+    return status == 301 || status == 302 || status == 303 || status == 305 || status == 307 ||
+           status == 308;
 }
 
 QByteArray charsetOf(const QByteArray& contentType) {
@@ -134,11 +142,12 @@ class NetworkHttpRequest final : public HttpRequest {
     // Redirects are followed here rather than by Qt: Qt 6.4 ends some redirect chains on a
     // kept-alive connection with an empty "status 100" reply that looks like success.
     bool fetch() {
-        QNetworkAccessManager& manager = sharedManager();
         const QDeadlineTimer deadline(limits_.timeout);
         QUrl url = url_;
         for (int redirects = 0;; ++redirects) {
-            const Answer answer = exchange(manager, url, deadline);
+            const Answer answer = url.scheme() == u"http"
+                                      ? exchangePlain(url, deadline)
+                                      : exchange(sharedManager(), url, deadline);
             if (!answer.complete) {
                 return false;
             }
@@ -152,6 +161,22 @@ class NetworkHttpRequest final : public HttpRequest {
         }
     }
 
+    // Plain http, the local service's and most lookups', goes through the lighter client.
+    Answer exchangePlain(const QUrl& url, const QDeadlineTimer& deadline) {
+        PlainHttpAnswer answer = exchangePlainHttp(method_, url, deadline, limits_.maxBodyBytes);
+        body_ = std::move(answer.body);
+        contentType_ = std::move(answer.contentType);
+        // A final answer has a status of 200 or more.
+        if (!answer.complete || answer.status < 200) {
+            return {};
+        }
+        if (!isRedirectStatus(answer.status) || answer.location.isEmpty()) {
+            return {true, {}};
+        }
+        return {true, url.resolved(QUrl::fromEncoded(answer.location))};
+    }
+
+    // https goes through Qt's client, which brings the system's certificate checks.
     Answer exchange(QNetworkAccessManager& manager, const QUrl& url,
                     const QDeadlineTimer& deadline) {
         body_.clear();

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDeadlineTimer>
+#include <QUrl>
+
+namespace mirulex {
+
+// What one plain-http exchange came to. `complete` is false when the server could not be
+// reached, the answer was cut, the deadline passed or the body grew past its cap.
+struct PlainHttpAnswer {
+    bool complete{false};
+    int status{0};
+    QByteArray body;
+    QByteArray contentType;
+    QByteArray location;
+};
+
+// One request to an http address, without following redirects. The exchange runs on a worker
+// thread while the caller waits in an event loop that lets timers and painting go on and holds
+// user input back. Qt's own client takes several milliseconds per request on loopback, most of
+// a lookup's time, where this takes a fraction of one.
+[[nodiscard]] PlainHttpAnswer exchangePlainHttp(const QByteArray& method, const QUrl& url,
+                                                const QDeadlineTimer& deadline,
+                                                qint64 maxBodyBytes);
+
+}  // namespace mirulex
