@@ -97,7 +97,7 @@ double timeToWindow(const QString& program, const QStringList& arguments) {
     return elapsed;
 }
 
-void startupCost(int runs) {
+void startupCost(mirulex::host::Clipboard& clipboard, int runs) {
     const QString noService = QStringLiteral("http://127.0.0.1:9");
     const QStringList options{QStringLiteral("Activate=0"), QStringLiteral("MousePos=0")};
     const mirulex::test::MirulexSession captureOff(noService,
@@ -111,13 +111,19 @@ void startupCost(int runs) {
     std::vector<double> bare;
     std::vector<double> off;
     std::vector<double> on;
-    for (int run = 0; run < runs; ++run) {
+    // The user's clipboard holds text before every start, so that the capture has content to put
+    // back, as it has in everyday use.
+    const auto prepare = [&] {
+        clipboard.setText(QStringLiteral("the user's clipboard"));
         peer->bringToFront();
+    };
+    for (int run = 0; run < runs; ++run) {
+        prepare();
         bare.push_back(
             timeToWindow(QCoreApplication::applicationFilePath(), {QStringLiteral("--bare")}));
-        peer->bringToFront();
+        prepare();
         off.push_back(timeToWindow(captureOff.programPath(), {}));
-        peer->bringToFront();
+        prepare();
         on.push_back(timeToWindow(captureOn.programPath(), {}));
     }
     const Figures b = summarise(bare);
@@ -170,6 +176,6 @@ int main(int argc, char** argv) {
         runs);
     ownerChangeWait(*desktop, *clipboard, "Firefox ESR", mirulex::test::firefox, runs);
     ownerChangeWait(*desktop, *clipboard, "Chromium", mirulex::test::chromium, runs);
-    startupCost(runs);
+    startupCost(*clipboard, runs);
     return 0;
 }
