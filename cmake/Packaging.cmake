@@ -56,8 +56,9 @@ set(MIRULEX_RUNTIME_PACKAGES
     qt6-translations-l10n
     qt6-qpa-plugins)
 string(JOIN ", " CPACK_DEBIAN_PACKAGE_DEPENDS ${MIRULEX_RUNTIME_PACKAGES})
-# The read-me and the home page open through xdg-open.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS xdg-utils)
+# The read-me and the home page open through xdg-open; the drag handle, the selection watcher
+# and the terminal check read other applications through the accessibility bus.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, at-spi2-core")
 
 set(CPACK_GENERATOR DEB)
 include(CPack)

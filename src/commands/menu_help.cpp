@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "core/app_identity.h"
 #include "capture/window_words.h"
+#include "core/app_identity.h"
 
 namespace mirulex::commands {
 

@@ -15,9 +15,9 @@ constexpr int stopTimeoutMs = 5000;
 
 LocalService::LocalService(const QStringList& extraArguments, const QString& program, Data data) {
     process_.setProgram(program.isEmpty() ? LocalService::program() : program);
-    const QStringList dataArguments =
-        data == Data::demo ? QStringList{QStringLiteral("--demo")}
-                           : QStringList{QStringLiteral("--index"), offlineIndex()};
+    const QStringList dataArguments = data == Data::demo
+                                          ? QStringList{QStringLiteral("--demo")}
+                                          : QStringList{QStringLiteral("--index"), offlineIndex()};
     process_.setArguments(QStringList{QStringLiteral("--port"), QStringLiteral("0")} +
                           dataArguments + extraArguments);
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);

@@ -22,8 +22,8 @@ const QString kGlossLabel =
 class OfflineLookupTest : public testing::Test {
   protected:
     static void SetUpTestSuite() {
-        service = std::make_unique<LocalService>(QStringList{}, QString(),
-                                                 LocalService::Data::offline);
+        service =
+            std::make_unique<LocalService>(QStringList{}, QString(), LocalService::Data::offline);
     }
     static void TearDownTestSuite() { service.reset(); }
 
