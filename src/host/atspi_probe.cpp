@@ -68,9 +68,11 @@ class Query {
         return &error_;
     }
     // True when the last call succeeded. A call left unanswered may come back after twice its
-    // time-out and without an error, so a call that took most of its time-out fails too.
+    // time-out and without an error, so a call that outlived its time-out fails too. A slow
+    // answer inside it (a browser's first walk of its tree) is still an answer: taking it for a
+    // hang would ignore that application for seconds.
     bool check() {
-        const bool unanswered = callClock_.elapsed() >= kCallTimeoutMs * 4 / 5;
+        const bool unanswered = callClock_.elapsed() > kCallTimeoutMs;
         if (error_ != nullptr || unanswered) {
             failed_ = true;
             timedOut_ = timedOut_ || unanswered;
