@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
 #include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTcpServer>
 
 namespace mirulex::test {
 namespace {
@@ -69,6 +73,19 @@ QString LocalService::baseUrl() const {
 
 quint16 LocalService::port() const {
     return port_;
+}
+
+void LocalService::seedOfflineIndex() {
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+                          QStringLiteral("/mirulex");
+    ASSERT_TRUE(QDir().mkpath(cache));
+    QFile::link(offlineIndex(), cache + QStringLiteral("/offline.index"));
+}
+
+quint16 LocalService::freePort() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
 }
 
 }  // namespace mirulex::test

@@ -29,6 +29,11 @@ class LocalService {
     // The index the offline service of the tests answers from.
     [[nodiscard]] static QString offlineIndex();
     [[nodiscard]] static QString program();
+    // Puts that index where a service started by the program looks for it (the user's cache
+    // folder), so a test of the program's own service need not build one.
+    static void seedOfflineIndex();
+    // A loopback port nothing listens on at the moment.
+    [[nodiscard]] static quint16 freePort();
 
   private:
     QProcess process_;

@@ -6,7 +6,6 @@
 
 #include <QElapsedTimer>
 #include <QProcess>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -21,12 +20,6 @@ namespace {
 using test::LocalService;
 
 constexpr std::chrono::seconds kWait{10};
-
-quint16 freePort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
 
 QString baseOf(quint16 port) {
     return QStringLiteral("http://127.0.0.1:%1").arg(port);
@@ -67,7 +60,7 @@ class ServiceAutoStartTest : public testing::Test {
         return fetched;
     }
 
-    const quint16 port_ = freePort();
+    const quint16 port_ = LocalService::freePort();
     std::unique_ptr<host::ProcessLauncher> launcher_ = host::createProcessLauncher();
     int starts_ = 0;
 };
@@ -89,7 +82,7 @@ TEST_F(ServiceAutoStartTest, LookupStartsTheServiceWhenNothingListens) {
 }
 
 TEST_F(ServiceAutoStartTest, AddressesThatAreNotOursAreNeverStarted) {
-    const quint16 otherPort = freePort();
+    const quint16 otherPort = LocalService::freePort();
     ServiceAutoStart autoStart = autoStartFor(baseOf(port_));
     for (const QString& url : {baseOf(otherPort) + QStringLiteral("/author/"),
                                QStringLiteral("http://127.0.0.2:%1/author/").arg(port_),
@@ -165,7 +158,7 @@ TEST(LocalServiceLifetimeTest, StopAskedWhileItLoadsEndsIt) {
     QTemporaryDir cache;
     QProcess service;
     service.setProgram(LocalService::program());
-    service.setArguments({QStringLiteral("--port"), QString::number(freePort()),
+    service.setArguments({QStringLiteral("--port"), QString::number(LocalService::freePort()),
                           QStringLiteral("--index"),
                           cache.filePath(QStringLiteral("offline.index"))});
     service.setProcessChannelMode(QProcess::MergedChannels);

@@ -5,8 +5,6 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
-#include <QStandardPaths>
-#include <QTcpServer>
 #include <memory>
 
 #include "support/local_service.h"
@@ -70,28 +68,14 @@ TEST_F(InstalledCopyTest, EveryPartIsWhereTheHierarchyPutsIt) {
     }
 }
 
-quint16 freePort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
-// The index the test run built, where the service looks for it: no build in these tests.
-void seedTheIndex() {
-    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
-                          QStringLiteral("/mirulex");
-    ASSERT_TRUE(QDir().mkpath(cache));
-    QFile::link(LocalService::offlineIndex(), cache + QStringLiteral("/offline.index"));
-}
-
 const QString kUmbrellaInJapanese =
     QStringLiteral("傘、蝙蝠傘、パラソル、こうもり傘、アンブレラ、コウモリ傘");
 
 // Nothing listens on the copy's own service address: its first lookup starts the service from
 // its libexec folder, which answers from the offline dictionaries.
 TEST_F(InstalledCopyTest, StartsItsOwnServiceAndKeepsItsSettingsInTheUsersFolder) {
-    seedTheIndex();
-    const quint16 port = freePort();
+    LocalService::seedOfflineIndex();
+    const quint16 port = LocalService::freePort();
     const QString address = QStringLiteral("http://127.0.0.1:%1").arg(port);
     MirulexSession session(address, quietOptions(), at(QStringLiteral("bin/mirulex")));
     session.setOwnService(address);
@@ -118,11 +102,11 @@ TEST_F(InstalledCopyTest, StartsItsOwnServiceAndKeepsItsSettingsInTheUsersFolder
 // What the shortcut is for: a word selected in the application in front, the installed copy
 // started, the word in its input pane and looked up.
 TEST_F(InstalledCopyTest, LooksUpTheWordSelectedInTheApplicationInFront) {
-    seedTheIndex();
+    LocalService::seedOfflineIndex();
     const std::unique_ptr<FrontApplication> peer = gtkEntry(QStringLiteral("umbrella"));
     ASSERT_TRUE(peer->start());
     peer->bringToFront();
-    const quint16 port = freePort();
+    const quint16 port = LocalService::freePort();
     const QString address = QStringLiteral("http://127.0.0.1:%1").arg(port);
     MirulexSession session(address, {QStringLiteral("Activate=0"), QStringLiteral("MousePos=0")},
                            at(QStringLiteral("bin/mirulex")));

@@ -2,11 +2,7 @@
 // the service from the program's libexec folder, which answers from the offline dictionaries.
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
-#include <QTcpServer>
 
 #include "support/local_service.h"
 #include "support/service_processes.h"
@@ -15,29 +11,15 @@
 namespace mirulex::test {
 namespace {
 
-quint16 freePort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
-// The index the test run built, where the service looks for it: no build in this test.
-void seedTheIndex() {
-    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
-                          QStringLiteral("/mirulex");
-    ASSERT_TRUE(QDir().mkpath(cache));
-    QFile::link(LocalService::offlineIndex(), cache + QStringLiteral("/offline.index"));
-}
-
 class OfflineProgramTest : public testing::Test {
   protected:
     OfflineProgramTest() {
-        seedTheIndex();
+        LocalService::seedOfflineIndex();
         session_.setOwnService(base_);
     }
     ~OfflineProgramTest() override { stopServicesOnPort(port_); }
 
-    const quint16 port_ = freePort();
+    const quint16 port_ = LocalService::freePort();
     const QString base_ = QStringLiteral("http://127.0.0.1:%1").arg(port_);
     MirulexSession session_{base_, quietOptions()};
 };
