@@ -440,6 +440,12 @@ struct AtspiProbe::State {
                 }
             }
         }
+        // A search cut short by the budget (a browser's first walk of a large tree) found
+        // nothing to remember: the next tick searches again, instead of taking "no document"
+        // for the cache's whole life.
+        if (!query.ok() && !documents.top) {
+            documents = {};
+        }
     }
 
     [[nodiscard]] bool documentsKnown(const Target& target) const {
