@@ -14,9 +14,9 @@
 #include <memory>
 #include <vector>
 
-#include "app/launch_capture.h"
-#include "host/x11_clipboard.h"
-#include "host/x11_desktop.h"
+#include "capture/launch_capture.h"
+#include "host/x11/x11_clipboard.h"
+#include "host/x11/x11_desktop.h"
 #include "x11/e2e_session.h"
 #include "x11/front_applications.h"
 

@@ -21,7 +21,7 @@
 
 #include "capture/cursor_text.h"
 #include "capture/selection_watcher.h"
-#include "host/x11_desktop.h"
+#include "host/x11/x11_desktop.h"
 #include "x11/e2e_session.h"
 #include "x11/peers.h"
 

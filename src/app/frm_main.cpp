@@ -5,15 +5,15 @@
 #include <QMessageBox>
 #include <utility>
 
-#include "app/drag_handle.h"
-#include "app/handle_pictures.h"
-#include "app/mod_ini.h"
+#include "capture/drag_handle.h"
+#include "capture/handle_pictures.h"
 #include "capture/selection_watcher.h"
 #include "commands/mode_tabs.h"
 #include "commands/popup_menus.h"
 #include "core/app_identity.h"
-#include "host/deferred_browser.h"
+#include "core/mod_ini.h"
 #include "host/desktop_factory.h"
+#include "host/qt/deferred_browser.h"
 #include "lookup/mecab_reading.h"
 #include "lookup/own_service.h"
 #include "lookup/translation_route.h"

@@ -8,9 +8,9 @@
 #include <memory>
 #include <optional>
 
-#include "app/launch_capture.h"
 #include "app/splitter_bar.h"
 #include "app/tab_strip.h"
+#include "capture/launch_capture.h"
 #include "commands/menu_tree.h"
 #include "core/settings_keys.h"
 #include "host/desktop.h"

@@ -6,8 +6,7 @@
 #include <QMessageBox>
 
 #include "app/frm_main.h"
-#include "app/mod_clipboard.h"
-#include "app/mod_ini.h"
+#include "capture/mod_clipboard.h"
 #include "capture/selection_watcher.h"
 #include "commands/app_folder_files.h"
 #include "commands/mode_tabs.h"
@@ -15,9 +14,10 @@
 #include "commands/popup_menus.h"
 #include "commands/transparency.h"
 #include "core/app_identity.h"
+#include "core/mod_ini.h"
 #include "host/desktop_factory.h"
-#include "host/shell_open.h"
-#include "host/window_opacity.h"
+#include "host/qt/shell_open.h"
+#include "host/x11/window_opacity.h"
 #include "panes/key_codes.h"
 #include "panes/web_text.h"
 

@@ -3,13 +3,13 @@
 #include <QTimer>
 
 #include "app/frm_main.h"
-#include "app/mod_ini.h"
 #include "app/widget_placement.h"
 #include "capture/selection_watcher.h"
 #include "commands/menu_help.h"
 #include "commands/popup_menus.h"
 #include "core/app_identity.h"
-#include "host/deferred_browser.h"
+#include "core/mod_ini.h"
+#include "host/qt/deferred_browser.h"
 #include "panes/web_text.h"
 
 namespace mirulex {

@@ -1,13 +1,13 @@
 #include <QApplication>
 
 #include "app/frm_main.h"
-#include "app/ini_path.h"
-#include "app/launch_capture.h"
 #include "app/qt_translations.h"
-#include "app/single_instance.h"
+#include "capture/launch_capture.h"
 #include "core/app_identity.h"
+#include "core/ini_path.h"
 #include "host/desktop_factory.h"
-#include "host/raster_drawing.h"
+#include "host/qt/raster_drawing.h"
+#include "host/single_instance.h"
 #include "host/termination_signals.h"
 
 // Main: locate the settings file, capture the text the user was working on, and show the window;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/mod_ini.h"
+#include "core/mod_ini.h"
 #include "core/settings_keys.h"
 #include "panes/units.h"
 

@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "capture/window_words.h"
 #include "core/app_identity.h"
+#include "core/window_words.h"
 
 namespace mirulex::commands {
 

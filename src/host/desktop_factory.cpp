@@ -2,10 +2,10 @@
 
 #include <QGuiApplication>
 
-#include "host/null_desktop.h"
-#include "host/system_clipboard.h"
-#include "host/x11_clipboard.h"
-#include "host/x11_desktop.h"
+#include "host/null/null_desktop.h"
+#include "host/qt/system_clipboard.h"
+#include "host/x11/x11_clipboard.h"
+#include "host/x11/x11_desktop.h"
 
 namespace mirulex::host {
 

@@ -7,7 +7,7 @@
 #include <QSignalBlocker>
 #include <algorithm>
 
-#include "host/font_families.h"
+#include "host/fontconfig/font_families.h"
 #include "panes/field_style.h"
 #include "panes/key_codes.h"
 #include "panes/units.h"

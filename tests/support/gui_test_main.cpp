@@ -2,7 +2,7 @@
 
 #include <QApplication>
 
-#include "host/browser_module.h"
+#include "host/qt/browser_module.h"
 
 int main(int argc, char** argv) {
     const QApplication app(argc, argv);

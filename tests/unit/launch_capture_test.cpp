@@ -1,4 +1,4 @@
-#include "app/launch_capture.h"
+#include "capture/launch_capture.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/mod_clipboard.h"
+#include "capture/mod_clipboard.h"
 #include "support/fake_desktop.h"
 
 namespace mirulex {

@@ -16,8 +16,8 @@
 #include <thread>
 #include <utility>
 
-#include "app/ini_path.h"
-#include "app/mod_ini.h"
+#include "core/ini_path.h"
+#include "core/mod_ini.h"
 #include "core/settings_keys.h"
 #include "support/scoped_tmpfs.h"
 

@@ -1,6 +1,6 @@
 // One running instance at a time, judged by a lock file that a dead instance cannot keep.
 
-#include "app/single_instance.h"
+#include "host/single_instance.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>

@@ -15,7 +15,7 @@
 #include <ostream>
 #include <string>
 
-#include "app/mod_ini.h"
+#include "core/mod_ini.h"
 
 inline void PrintTo(const QPoint& point, std::ostream* out) {
     *out << "(" << point.x() << ", " << point.y() << ")";

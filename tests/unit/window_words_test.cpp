@@ -1,4 +1,4 @@
-#include "capture/window_words.h"
+#include "core/window_words.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #include <QUrl>
 #include <QWidget>
 
-#include "host/shell_open.h"
-#include "host/window_opacity.h"
+#include "host/qt/shell_open.h"
+#include "host/x11/window_opacity.h"
 
 namespace mirulex::host {
 namespace {

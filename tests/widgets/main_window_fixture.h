@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "app/frm_main.h"
-#include "host/deferred_browser.h"
+#include "host/qt/deferred_browser.h"
 #include "panes/web_text.h"
 #include "support/local_service.h"
 #include "support/wait_until.h"

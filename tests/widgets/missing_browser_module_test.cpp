@@ -2,7 +2,7 @@
 
 #include <QTemporaryDir>
 
-#include "host/browser_module.h"
+#include "host/qt/browser_module.h"
 #include "main_window_fixture.h"
 
 namespace mirulex::test {

@@ -11,9 +11,9 @@
 #include <iostream>
 #include <vector>
 
-#include "app/drag_handle.h"
 #include "capture/cursor_text.h"
-#include "host/x11_desktop.h"
+#include "capture/drag_handle.h"
+#include "host/x11/x11_desktop.h"
 #include "x11/capture_fixture.h"
 
 // Xlib last: its macros clash with names in Qt's headers.

@@ -17,12 +17,12 @@
 #include <optional>
 #include <vector>
 
-#include "app/launch_capture.h"
-#include "app/mod_clipboard.h"
+#include "capture/launch_capture.h"
+#include "capture/mod_clipboard.h"
 #include "host/desktop_factory.h"
-#include "host/null_desktop.h"
-#include "host/x11_clipboard.h"
-#include "host/x11_desktop.h"
+#include "host/null/null_desktop.h"
+#include "host/x11/x11_clipboard.h"
+#include "host/x11/x11_desktop.h"
 #include "x11/xclip.h"
 
 // Xlib last: its macros clash with names in Qt's headers.

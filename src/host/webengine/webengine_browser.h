@@ -8,7 +8,7 @@
 #include <QWidget>
 
 #include "host/browser_engine.h"
-#include "host/widget_browser.h"
+#include "host/qt/widget_browser.h"
 
 class QWebEngineLoadingInfo;
 

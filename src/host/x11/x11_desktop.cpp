@@ -1,4 +1,4 @@
-#include "host/x11_desktop.h"
+#include "host/x11/x11_desktop.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -13,8 +13,8 @@
 #include <memory>
 #include <vector>
 
-#include "capture/terminal_classes.h"
-#include "host/x11_selection.h"
+#include "host/x11/terminal_classes.h"
+#include "host/x11/x11_selection.h"
 
 // Xlib last: its macros (None, Bool, Status) clash with names in Qt's headers.
 #include <X11/Xatom.h>

@@ -1,10 +1,10 @@
-#include "app/launch_capture.h"
+#include "capture/launch_capture.h"
 
 #include <utility>
 
-#include "app/mod_clipboard.h"
-#include "app/mod_ini.h"
 #include "capture/cursor_text.h"
+#include "capture/mod_clipboard.h"
+#include "core/mod_ini.h"
 #include "core/settings_keys.h"
 
 namespace mirulex {

@@ -1,4 +1,4 @@
-#include "host/browser_module.h"
+#include "host/qt/browser_module.h"
 
 #include <QPluginLoader>
 #include <QtDebug>

@@ -1,4 +1,4 @@
-#include "host/x11_clipboard.h"
+#include "host/x11/x11_clipboard.h"
 
 #include <QEventLoop>
 #include <QProcess>
@@ -15,7 +15,7 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/Xfixes.h>
 
-#include "host/x11_selection.h"
+#include "host/x11/x11_selection.h"
 
 namespace mirulex::host {
 namespace {

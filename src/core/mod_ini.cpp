@@ -1,4 +1,4 @@
-#include "app/mod_ini.h"
+#include "core/mod_ini.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/file_replace.h"
 #include "core/settings_keys.h"
+#include "host/file_replace.h"
 
 namespace mirulex {
 

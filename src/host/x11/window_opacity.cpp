@@ -1,4 +1,4 @@
-#include "host/window_opacity.h"
+#include "host/x11/window_opacity.h"
 
 #include <xcb/xcb.h>
 
@@ -9,11 +9,11 @@
 #include <cstring>
 #include <memory>
 
-#include "commands/transparency.h"
-
 namespace mirulex::host {
 
 namespace {
+
+constexpr int kOpaqueAlpha = 255;
 
 // Qt writes full opacity as 0xFFFFFFFF instead of dropping the property, which still tells the
 // compositor the window is translucent; an opaque window carries no opacity at all.
@@ -45,9 +45,9 @@ void removeOpacityProperty(const QWidget& window) {
 }  // namespace
 
 void sSetTransparency(QWidget& window, int alpha) {
-    const int clamped = std::clamp(alpha, 0, commands::kOpaqueAlpha);
-    window.setWindowOpacity(static_cast<double>(clamped) / commands::kOpaqueAlpha);
-    if (clamped == commands::kOpaqueAlpha) {
+    const int clamped = std::clamp(alpha, 0, kOpaqueAlpha);
+    window.setWindowOpacity(static_cast<double>(clamped) / kOpaqueAlpha);
+    if (clamped == kOpaqueAlpha) {
         removeOpacityProperty(window);
     }
 }

@@ -1,4 +1,4 @@
-#include "host/widget_browser.h"
+#include "host/qt/widget_browser.h"
 
 #include <QPalette>
 

@@ -1,10 +1,10 @@
-#include "app/ini_path.h"
+#include "core/ini_path.h"
 
 #include <QDir>
 #include <QStandardPaths>
 
-#include "app/file_replace.h"
 #include "core/part_paths.h"
+#include "host/file_replace.h"
 
 namespace mirulex {
 

@@ -1,4 +1,4 @@
-#include "capture/terminal_classes.h"
+#include "host/x11/terminal_classes.h"
 
 #include <QString>
 #include <algorithm>

@@ -1,11 +1,11 @@
-#include "app/drag_handle.h"
+#include "capture/drag_handle.h"
 
 #include <QLabel>
 #include <QMouseEvent>
 #include <QWidget>
 
-#include "app/handle_pictures.h"
 #include "capture/cursor_text.h"
+#include "capture/handle_pictures.h"
 
 namespace mirulex {
 

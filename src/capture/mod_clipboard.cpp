@@ -1,4 +1,4 @@
-#include "app/mod_clipboard.h"
+#include "capture/mod_clipboard.h"
 
 namespace mirulex {
 

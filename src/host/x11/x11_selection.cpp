@@ -1,4 +1,4 @@
-#include "host/x11_selection.h"
+#include "host/x11/x11_selection.h"
 
 #include <X11/Xatom.h>
 #include <poll.h>

@@ -1,4 +1,4 @@
-#include "app/handle_pictures.h"
+#include "capture/handle_pictures.h"
 
 #include <QPainter>
 

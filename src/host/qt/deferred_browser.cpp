@@ -1,9 +1,9 @@
-#include "host/deferred_browser.h"
+#include "host/qt/deferred_browser.h"
 
 #include <QEvent>
 #include <utility>
 
-#include "host/browser_module.h"
+#include "host/qt/browser_module.h"
 
 namespace mirulex::host {
 

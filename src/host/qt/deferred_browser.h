@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "host/browser_engine.h"
-#include "host/widget_browser.h"
+#include "host/qt/widget_browser.h"
 
 namespace mirulex::host {
 

@@ -1,4 +1,4 @@
-#include "host/raster_drawing.h"
+#include "host/qt/raster_drawing.h"
 
 #include <QByteArray>
 #include <QtGlobal>

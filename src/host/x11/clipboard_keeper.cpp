@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "host/x11_selection.h"
+#include "host/x11/x11_selection.h"
 
 namespace {
 

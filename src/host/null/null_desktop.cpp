@@ -1,4 +1,4 @@
-#include "host/null_desktop.h"
+#include "host/null/null_desktop.h"
 
 #include <QCoreApplication>
 #include <QCursor>

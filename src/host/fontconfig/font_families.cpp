@@ -1,4 +1,4 @@
-#include "host/font_families.h"
+#include "host/fontconfig/font_families.h"
 
 #include <fontconfig/fontconfig.h>
 

@@ -1,4 +1,4 @@
-#include "host/system_clipboard.h"
+#include "host/qt/system_clipboard.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

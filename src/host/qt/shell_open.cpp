@@ -1,10 +1,10 @@
-#include "host/shell_open.h"
+#include "host/qt/shell_open.h"
 
 #include <QDesktopServices>
 #include <QDir>
 #include <QUrl>
 
-#include "capture/window_words.h"
+#include "core/window_words.h"
 
 namespace mirulex::host {
 
