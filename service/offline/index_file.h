@@ -58,10 +58,7 @@ class IndexFile {
     // read are let go, so only what lookups touch stays resident.
     [[nodiscard]] bool checksumMatches() const;
 
-    IndexFile(const IndexFile&) = delete;
-    IndexFile& operator=(const IndexFile&) = delete;
-    IndexFile(IndexFile&&) = delete;
-    IndexFile& operator=(IndexFile&&) = delete;
+    Q_DISABLE_COPY_MOVE(IndexFile)
     ~IndexFile();
 
     // Every value stored under `key`, in the order they were added; views into the mapping.

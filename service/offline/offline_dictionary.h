@@ -30,10 +30,7 @@ class OfflineDictionary {
 
     OfflineDictionary(std::unique_ptr<IndexFile> index, SourceFiles sources, QString indexPath,
                       Log log);
-    OfflineDictionary(const OfflineDictionary&) = delete;
-    OfflineDictionary& operator=(const OfflineDictionary&) = delete;
-    OfflineDictionary(OfflineDictionary&&) = delete;
-    OfflineDictionary& operator=(OfflineDictionary&&) = delete;
+    Q_DISABLE_COPY_MOVE(OfflineDictionary)
     ~OfflineDictionary();
 
     // Waits until the background check of the checksum (and any rebuild) is done.

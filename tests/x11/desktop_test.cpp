@@ -23,6 +23,8 @@
 #include "host/null/null_desktop.h"
 #include "host/x11/x11_clipboard.h"
 #include "host/x11/x11_desktop.h"
+#include "host/x11/xlib_helpers.h"
+#include "support/wait_until.h"
 #include "x11/xclip.h"
 
 // Xlib last: its macros clash with names in Qt's headers.
@@ -32,22 +34,7 @@
 namespace mirulex {
 namespace {
 
-constexpr int kWaitMilliseconds = 20000;
-
-// Other programs answer in their own time; a test waits for the state it expects, up to a
-// generous limit, and then checks it.
-bool waitUntil(const std::function<bool()>& condition) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.hasExpired(kWaitMilliseconds)) {
-            return false;
-        }
-        QCoreApplication::processEvents();
-        QThread::msleep(10);
-    }
-    return true;
-}
+using test::waitUntil;
 
 std::unique_ptr<host::X11Desktop> openDesktop() {
     std::unique_ptr<host::X11Desktop> desktop = host::X11Desktop::open();
@@ -87,7 +74,7 @@ TEST(OtherApplication, DISABLED_SelectedTextEditor) {
     const QPoint centre = editor.mapToGlobal(editor.rect().center());
     std::cout << "ready " << centre.x() << ' ' << centre.y() << std::endl;
     QEventLoop loop;
-    QTimer::singleShot(2 * kWaitMilliseconds, &loop, &QEventLoop::quit);
+    QTimer::singleShot(2 * test::kWaitBound, &loop, &QEventLoop::quit);
     loop.exec();
 }
 
@@ -206,10 +193,6 @@ TEST_F(OtherApplicationTest, WindowUnderTheCursorGivesItsTitle) {
 // Windows of a connection of the test's own, never mapped: their properties are what counts.
 class WindowTextTest : public testing::Test {
   protected:
-    struct DisplayCloser {
-        void operator()(Display* display) const { XCloseDisplay(display); }
-    };
-
     Window createWindow() {
         const Window window = XCreateSimpleWindow(display_.get(), DefaultRootWindow(display_.get()),
                                                   0, 0, 10, 10, 0, 0, 0);
@@ -234,7 +217,7 @@ class WindowTextTest : public testing::Test {
         XSync(display_.get(), False);
     }
 
-    std::unique_ptr<Display, DisplayCloser> display_{XOpenDisplay(nullptr)};
+    host::x11::DisplayPtr display_{XOpenDisplay(nullptr)};
     std::unique_ptr<host::X11Desktop> desktop_ = openDesktop();
 
   private:
@@ -379,10 +362,7 @@ TEST(X11ClipboardTest, EmptyClipboardIsPutBackEmpty) {
 
 // An owner that never answers: a hung application.
 TEST(X11ClipboardTest, OwnerThatNeverAnswersGivesNothing) {
-    struct DisplayCloser {
-        void operator()(Display* display) const { XCloseDisplay(display); }
-    };
-    const std::unique_ptr<Display, DisplayCloser> hung(XOpenDisplay(nullptr));
+    const host::x11::DisplayPtr hung(XOpenDisplay(nullptr));
     const Window window =
         XCreateSimpleWindow(hung.get(), DefaultRootWindow(hung.get()), 0, 0, 1, 1, 0, 0, 0);
     XSetSelectionOwner(hung.get(), XInternAtom(hung.get(), "CLIPBOARD", False), window,
@@ -396,10 +376,7 @@ TEST(X11ClipboardTest, OwnerThatNeverAnswersGivesNothing) {
 
 TEST(X11ClipboardTest, SelectionOfAnotherApplicationIsNotTaken) {
     test::ownSelection(QStringLiteral("UTF8_STRING"), "xclip's", QStringLiteral("primary"));
-    struct DisplayCloser {
-        void operator()(Display* display) const { XCloseDisplay(display); }
-    };
-    const std::unique_ptr<Display, DisplayCloser> other(XOpenDisplay(nullptr));
+    const host::x11::DisplayPtr other(XOpenDisplay(nullptr));
     const Window window =
         XCreateSimpleWindow(other.get(), DefaultRootWindow(other.get()), 0, 0, 1, 1, 0, 0, 0);
     XSync(other.get(), False);

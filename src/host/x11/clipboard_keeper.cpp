@@ -17,11 +17,14 @@
 #include <vector>
 
 #include "host/x11/x11_selection.h"
+#include "host/x11/xlib_helpers.h"
 
 namespace {
 
 using mirulex::host::x11::Clock;
+using mirulex::host::x11::readWindowProperty;
 using mirulex::host::x11::SelectionFormat;
+using mirulex::host::x11::WindowProperty;
 
 constexpr auto kOwnershipPatience = std::chrono::milliseconds(500);
 constexpr int kOwnershipAttempts = 3;
@@ -161,27 +164,19 @@ class Keeper {
     // MULTIPLE: the property holds pairs of target and property; a pair that fails is answered
     // by setting its property to None in the list.
     bool convertMultiple(Window requestor, Atom property) {
-        Atom type = 0;
-        int format = 0;
-        unsigned long count = 0;
-        unsigned long remaining = 0;
-        unsigned char* raw = nullptr;
-        if (XGetWindowProperty(display_, requestor, property, 0, 1024, False, AnyPropertyType,
-                               &type, &format, &count, &remaining, &raw) != Success ||
-            raw == nullptr) {
+        const WindowProperty list =
+            readWindowProperty(display_, requestor, property, AnyPropertyType, 1024);
+        if (list.type == None || list.data == nullptr || list.format != 32) {
             return false;
         }
-        std::vector<Atom> pairs(reinterpret_cast<Atom*>(raw), reinterpret_cast<Atom*>(raw) + count);
-        XFree(raw);
-        if (format != 32) {
-            return false;
-        }
+        const auto* const atoms = reinterpret_cast<const Atom*>(list.data.get());
+        std::vector<Atom> pairs(atoms, atoms + list.count);
         for (std::size_t i = 0; i + 1 < pairs.size(); i += 2) {
             if (pairs[i] == multiple_ || !convert(requestor, pairs[i], pairs[i + 1])) {
                 pairs[i + 1] = None;
             }
         }
-        XChangeProperty(display_, requestor, property, type, 32, PropModeReplace,
+        XChangeProperty(display_, requestor, property, list.type, 32, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(pairs.data()),
                         static_cast<int>(pairs.size()));
         return true;
