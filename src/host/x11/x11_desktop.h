@@ -2,8 +2,8 @@
 
 #include <memory>
 
+#include "host/atspi/atspi_probe.h"
 #include "host/desktop.h"
-#include "host/x11/atspi_probe.h"
 
 namespace mirulex::host {
 

@@ -1,5 +1,5 @@
 // libatspi first: glib's headers use names that Qt's keywords (signals, slots) turn into macros.
-#include "host/x11/atspi_probe.h"
+#include "host/atspi/atspi_probe.h"
 
 #include <atspi/atspi.h>
 
