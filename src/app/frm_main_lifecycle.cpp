@@ -157,6 +157,7 @@ void frmMain::onDeactivated() {
     const commands::WndProcState state{
         .blnBusy = blnBusy_,
         .autoCloseChecked = menus_->isChecked(MenuControl::mnuPopMenu, 4),
+        .watcherChecked = menus_->isChecked(MenuControl::mnuPopMenu, 3),
         .homePage = services_.homePage};
     const auto action =
         commands::fWndProc(commands::kWmActivate, isMinimized() ? kMinimizedFlag : 0, false, state);

@@ -56,7 +56,7 @@ WndProcAction fWndProc(std::uint32_t message, std::int32_t wParam, bool menuIsMe
                        const WndProcState& state) {
     using Kind = WndProcAction::Kind;
     if (message == kWmActivate) {
-        if (wParam == 0 && !state.blnBusy && state.autoCloseChecked) {
+        if (wParam == 0 && !state.blnBusy && state.autoCloseChecked && !state.watcherChecked) {
             return {Kind::Close, {}};
         }
         return {};

@@ -29,6 +29,9 @@ inline constexpr std::int32_t kMenuClosedArgument = -1;
 struct WndProcState {
     bool blnBusy = false;
     bool autoCloseChecked = false;  // check mark of mnuPopMenu(4)
+    // Check mark of mnuPopMenu(3): the selection watcher reads the application the user clicks
+    // into, so losing the activation to it must not close the window.
+    bool watcherChecked = false;
     QString homePage;
 };
 
