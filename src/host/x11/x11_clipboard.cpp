@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/logging.h"
 #include "core/part_paths.h"
 
 // Xlib last: its macros (None, Bool, Status) clash with names in Qt's headers.
@@ -283,8 +284,8 @@ bool X11Clipboard::offersEvery(const ClipboardContent& content) const {
     for (const ClipboardContent::Format& format : content.formats) {
         const Atom target = XInternAtom(display, format.name.constData(), False);
         if (std::ranges::find(offered, target) == offered.end()) {
-            qWarning("mirulex: the clipboard does not offer %s after it was put back",
-                     format.name.constData());
+            qCWarning(lcCapture, "The clipboard does not offer %s after it was put back",
+                      format.name.constData());
             return false;
         }
     }
@@ -314,7 +315,7 @@ bool X11Clipboard::startKeeper(const ClipboardContent& content) {
             continue;
         }
         if (keeper.error() == QProcess::FailedToStart) {
-            qWarning("mirulex: cannot start %s", qPrintable(keeper.program()));
+            qCWarning(lcCapture, "Cannot start %s", qPrintable(keeper.program()));
             return false;
         }
         if (keeper.exitStatus() == QProcess::NormalExit && keeper.exitCode() == 0) {

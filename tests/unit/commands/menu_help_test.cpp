@@ -4,6 +4,8 @@
 
 #include <map>
 
+#include "commands/wnd_proc.h"
+
 namespace mirulex::commands {
 namespace {
 
@@ -36,7 +38,7 @@ std::map<int, QString> helpTextTable() {
 }
 
 WndProcState state() {
-    return {.blnBusy = false, .autoCloseChecked = true, .homePage = kHomePage};
+    return {.autoClose = {.blnBusy = false, .autoCloseChecked = true}, .homePage = kHomePage};
 }
 
 WndProcAction caption(const QString& text) {
@@ -91,9 +93,9 @@ struct ActivateCase {
 class AutoCloseTest : public testing::TestWithParam<ActivateCase> {};
 
 TEST_P(AutoCloseTest, ClosesOnlyWhenDeactivatedIdleCheckedAndNotWatching) {
-    const WndProcState current{.blnBusy = GetParam().busy,
-                               .autoCloseChecked = GetParam().autoClose,
-                               .watcherChecked = GetParam().watcher,
+    const WndProcState current{.autoClose = {.blnBusy = GetParam().busy,
+                                             .autoCloseChecked = GetParam().autoClose,
+                                             .watcherChecked = GetParam().watcher},
                                .homePage = {}};
     EXPECT_EQ(fWndProc(kWmActivate, GetParam().wParam, false, current).kind, GetParam().expected);
 }
@@ -108,6 +110,7 @@ INSTANTIATE_TEST_SUITE_P(Activate, AutoCloseTest,
                                          ActivateCase{kMinimizedInactive, false, true, PassOn},
                                          ActivateCase{1, false, true, PassOn},
                                          ActivateCase{2, false, true, PassOn},
+                                         // the click into the application being watched
                                          ActivateCase{0, false, true, PassOn, true}));
 
 TEST(WndProcTest, OtherMessagesOnlyPassOn) {
