@@ -17,11 +17,16 @@ QString firstLine(const QString& text) {
     return end < 0 ? text : text.left(end);
 }
 
+bool hasRoute(const QString& key, RouteKind route) {
+    const std::optional<Mode> mode = findMode(key);
+    return mode && mode->route == route;
+}
+
 ResultSurface surfaceFor(const QString& key) {
-    if (key == kDictionaryKey) {
+    if (hasRoute(key, RouteKind::Dictionary)) {
         return ResultSurface::Dictionary;
     }
-    if (key == kEncyclopediaKey) {
+    if (hasRoute(key, RouteKind::Encyclopedia)) {
         return ResultSurface::Encyclopedia;
     }
     return ResultSurface::OutputPane;
@@ -42,7 +47,7 @@ void LookupEngine::sTranslate(int lngIndex, QString& strKey) {
     } else if (strKey.isEmpty()) {
         return;
     }
-    if (strKey == kDictionaryKey) {
+    if (hasRoute(strKey, RouteKind::Dictionary)) {
         const QString line = firstLine(host_.inputText());
         host_.setInputText(line);
     }
