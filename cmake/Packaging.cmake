@@ -44,7 +44,7 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # Data and plug-ins read at run time, which no library dependency brings in: the reading
 # dictionary, the offline dictionaries of the local service, the fonts the panes ask for
 # (Japanese, and Arial's metric-compatible stand-in), Qt's own texts in Japanese and its X11
-# platform plug-in.
+# platform plug-in; the authorities that HTTPS to a translation engine is checked against.
 set(MIRULEX_RUNTIME_PACKAGES
     mecab-ipadic-utf8
     edict
@@ -54,7 +54,8 @@ set(MIRULEX_RUNTIME_PACKAGES
     fonts-noto-cjk
     fonts-liberation2
     qt6-translations-l10n
-    qt6-qpa-plugins)
+    qt6-qpa-plugins
+    ca-certificates)
 string(JOIN ", " CPACK_DEBIAN_PACKAGE_DEPENDS ${MIRULEX_RUNTIME_PACKAGES})
 # The read-me and the home page open through xdg-open; the drag handle, the selection watcher
 # and the terminal check read other applications through the accessibility bus.

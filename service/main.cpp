@@ -17,6 +17,8 @@
 #include "data_location.h"
 #include "demo_answers.h"
 #include "dictionary_pages.h"
+#include "engines/engine_answers.h"
+#include "engines/engine_settings.h"
 #include "fault_endpoints.h"
 #include "identify_page.h"
 #include "idle_stop.h"
@@ -94,7 +96,7 @@ std::unique_ptr<offline::OfflineDictionary> openDictionary(const ServiceOptions&
 
 // Returns at once: the offline index opens (or is built) in the background, and its pages say
 // so meanwhile.
-std::unique_ptr<Answers> loadAnswers(const ServiceOptions& options) {
+std::unique_ptr<Answers> loadDictionaryAnswers(const ServiceOptions& options) {
     if (!options.dataFile.isEmpty()) {
         return std::make_unique<DemoAnswers>(Vocabulary::fromFile(options.dataFile));
     }
@@ -109,6 +111,19 @@ int buildIndexOnly(const ServiceOptions& options) {
         return 1;
     }
     return 0;
+}
+
+// The engine of the settings translates; the dictionaries answer the rest and stand in for it.
+std::unique_ptr<Answers> loadAnswers(const ServiceOptions& options) {
+    std::unique_ptr<Answers> dictionaries = loadDictionaryAnswers(options);
+    std::unique_ptr<engines::TranslationEngine> engine =
+        engines::makeEngine(engines::readEngineSettings(
+            options.settingsFile.isEmpty() ? engines::defaultSettingsPath() : options.settingsFile,
+            stderr));
+    if (!engine) {
+        return dictionaries;
+    }
+    return std::make_unique<engines::EngineAnswers>(std::move(engine), std::move(dictionaries));
 }
 
 int run(const ServiceOptions& options) {

@@ -1,5 +1,6 @@
 #include "lookup/lookup_engine.h"
 
+#include "core/logging.h"
 #include "lookup/ansi_code_page.h"
 #include "lookup/busy_state.h"
 #include "lookup/encyclopedia_route.h"
@@ -67,6 +68,7 @@ void LookupEngine::sTranslate(int lngIndex, QString& strKey) {
 void LookupEngine::runRoute(const QString& key, HttpRequest& request, const QString& text) {
     const std::optional<Mode> mode = findMode(key);
     if (!mode) {
+        qCInfo(lcLookup) << "No lookup mode is called" << key;
         return;
     }
     switch (mode->route) {
