@@ -426,10 +426,7 @@ class RawRequestor {
         XSelectInput(display_, window_, PropertyChangeMask);
     }
     ~RawRequestor() { XCloseDisplay(display_); }
-    RawRequestor(const RawRequestor&) = delete;
-    RawRequestor& operator=(const RawRequestor&) = delete;
-    RawRequestor(RawRequestor&&) = delete;
-    RawRequestor& operator=(RawRequestor&&) = delete;
+    Q_DISABLE_COPY_MOVE(RawRequestor)
 
     Atom atom(const char* name) const { return XInternAtom(display_, name, False); }
 
