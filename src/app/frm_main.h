@@ -29,7 +29,8 @@ class PopupMenus;
 }
 namespace host {
 class DeferredBrowser;
-}
+class RichTextBrowser;
+}  // namespace host
 namespace panes {
 class WebText;
 }
@@ -56,7 +57,7 @@ class frmMain : public QWidget, private lookup::LookupHost {
     [[nodiscard]] TabStrip& TabStrip1() const { return *TabStrip1_; }
     [[nodiscard]] SplitterBar& pic() const { return *pic_; }
     [[nodiscard]] QPushButton& cmd() const { return *cmd_; }
-    [[nodiscard]] host::DeferredBrowser& wbBrowser() const { return *wb_; }
+    [[nodiscard]] host::RichTextBrowser& wbBrowser() const { return *wb_; }
     [[nodiscard]] host::DeferredBrowser& wikiBrowser() const { return *wiki_; }
     [[nodiscard]] host::DeferredBrowser& wbEBrowser() const { return *wbE_; }
     [[nodiscard]] bool blnBusy() const { return blnBusy_; }
@@ -158,7 +159,7 @@ class frmMain : public QWidget, private lookup::LookupHost {
     std::array<panes::WebText*, 2> WebText1_{};
     SplitterBar* pic_ = nullptr;
     TabStrip* TabStrip1_ = nullptr;
-    host::DeferredBrowser* wb_ = nullptr;
+    host::RichTextBrowser* wb_ = nullptr;
     host::DeferredBrowser* wiki_ = nullptr;
     host::DeferredBrowser* wbE_ = nullptr;
     panes::WindowPlacements placements_;

@@ -10,6 +10,7 @@
 #include "core/app_identity.h"
 #include "core/mod_ini.h"
 #include "host/qt/deferred_browser.h"
+#include "host/qt/rich_text_browser.h"
 #include "panes/web_text.h"
 
 namespace mirulex {
