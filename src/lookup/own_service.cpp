@@ -1,6 +1,7 @@
 #include "lookup/own_service.h"
 
 #include "core/part_paths.h"
+#include "core/state_path.h"
 #include "host/process_launcher.h"
 
 namespace mirulex::lookup {
@@ -10,8 +11,11 @@ std::unique_ptr<ServiceAutoStart> ownServiceAutoStart(const settings::ServiceAdd
     return std::make_unique<ServiceAutoStart>(
         services.localService,
         [launcher](quint16 port) {
+            // What the service says goes to a log of its own, so that it keeps no terminal or
+            // pipe of the program open after the program ended.
             return launcher->startDetached(partPath(u"mirulex-local-service"),
-                                           {QStringLiteral("--port"), QString::number(port)});
+                                           {QStringLiteral("--port"), QString::number(port)},
+                                           stateFilePath(u"service.log"));
         },
         std::chrono::seconds(services.timeoutSeconds));
 }
