@@ -39,9 +39,10 @@ frmMain::frmMain(QString iniFile, LaunchCapture launchCapture,
                  std::unique_ptr<host::Desktop> desktop, QWidget* parent)
     : QWidget(parent),
       iniFile_(std::move(iniFile)),
+      startSettings_(iniFile_),
       launchCapture_(std::move(launchCapture)),
       desktop_(desktop ? std::move(desktop) : host::makeDesktop()),
-      services_(settings::readServiceAddresses(iniFile_)),
+      services_(settings::readServiceAddresses(startSettings_)),
       requestFactory_([limits = HttpLimits{std::chrono::seconds(services_.timeoutSeconds)}] {
           return mirulex::fGetXMLHTTP(limits);
       }),

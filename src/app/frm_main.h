@@ -12,6 +12,7 @@
 #include "app/tab_strip.h"
 #include "capture/launch_capture.h"
 #include "commands/menu_tree.h"
+#include "core/mod_ini.h"
 #include "core/settings_keys.h"
 #include "host/desktop.h"
 #include "lookup/lookup_engine.h"
@@ -134,6 +135,8 @@ class frmMain : public QWidget, private lookup::LookupHost {
     void showDirectionMenu(float xTwips, float yTwips);
 
     const QString iniFile_;
+    // The settings as they were at start, read once for the load and the start-up lookup.
+    const ProfileSnapshot startSettings_;
     // Holds the user's clipboard until restoreLaunchClipboard() has put it back.
     LaunchCapture launchCapture_;
     const std::unique_ptr<host::Desktop> desktop_;
