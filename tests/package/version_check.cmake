@@ -1,6 +1,7 @@
 # The documents that cannot take the version from the build say the one of project(VERSION):
 # the changelog's newest entry and the package names in the README.
 # cmake -DVERSION=x.y.z -DSOURCE=<repository> -P version_check.cmake
+cmake_minimum_required(VERSION 3.25)
 file(STRINGS "${SOURCE}/packaging/changelog" entries REGEX "^mirulex \\(")
 list(GET entries 0 newest)
 if(NOT newest MATCHES "^mirulex \\(${VERSION}\\) ")
