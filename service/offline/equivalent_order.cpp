@@ -98,6 +98,10 @@ Judged judge(const QString& candidate, qsizetype order, const std::optional<QStr
         }
         level += entry.common ? 0 : kUncommon;
         level += isKatakanaWord(candidate) ? 3 : 0;
+        // Kana that is only the reading of a word written in kanji (うち for 家) is ambiguous.
+        const bool onlyReading = entry.headword != candidate && !entry.senses.empty() &&
+                                 !isUsuallyKana(entry.senses.front().tags);
+        level += onlyReading ? 2 : 0;
         // Shown in kana only when every entry as good as the best one is written so.
         const bool kana = inKana && !entry.reading.isEmpty() && entry.headword == candidate;
         if (level < judged.level) {
