@@ -5,6 +5,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include "core/logging.h"
+
 namespace mirulex::lookup {
 namespace {
 
@@ -102,7 +104,11 @@ bool ServiceAutoStart::startIfRefused(const QString& address) {
     }
     const QUrl url(address);
     const auto port = static_cast<quint16>(own_.port());
-    if (probe(url.host(), port, kProbeTimeout) != Probe::refused || !start_(port)) {
+    if (probe(url.host(), port, kProbeTimeout) != Probe::refused) {
+        return false;
+    }
+    if (!start_(port)) {
+        qCInfo(lcService, "The local service for port %u could not be started", port);
         return false;
     }
     // The service binds its port before it loads anything, so this wait is short; the request
@@ -115,6 +121,8 @@ bool ServiceAutoStart::startIfRefused(const QString& address) {
         }
         pause(kRetryPause);
     }
+    qCInfo(lcService, "The local service started for port %u did not answer within %lld ms", port,
+           static_cast<long long>(wait_.count()));
     return false;
 }
 

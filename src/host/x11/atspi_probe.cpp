@@ -9,6 +9,8 @@
 #include <map>
 #include <vector>
 
+#include "core/logging.h"
+
 namespace mirulex::host {
 namespace {
 
@@ -362,6 +364,11 @@ struct AtspiProbe::State {
             documents = {};
         }
         if (query.timedOut()) {
+            qCInfo(lcCapture,
+                   "Process %lld did not answer on the accessibility bus within %d ms; "
+                   "it is not asked again for %lld ms",
+                   static_cast<long long>(pid), kCallTimeoutMs,
+                   static_cast<long long>(kHungPauseMs));
             hung[pid].start();
         }
     }
