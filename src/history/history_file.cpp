@@ -88,6 +88,16 @@ std::optional<HistoryEntry> parseLine(QStringView line) {
 
 }  // namespace
 
+QString menuCaption(const HistoryEntry& entry) {
+    constexpr qsizetype kShownLength = 30;
+    QString text = entry.text.simplified();
+    if (text.size() > kShownLength) {
+        text = text.first(kShownLength - 1) + u'…';
+    }
+    // A single ampersand would mark the next letter as the entry's key.
+    return entry.modeKey + QStringLiteral("  ") + text.replace(u'&', QStringLiteral("&&"));
+}
+
 QByteArray serializeHistory(const QList<HistoryEntry>& entries) {
     QString out = QString::fromLatin1(kHeader) + u'\n';
     for (const HistoryEntry& entry : entries) {

@@ -27,6 +27,10 @@ inline constexpr qsizetype kMaxTextLength = 2000;
 // Every entry at its longest, with room for the escapes.
 inline constexpr qint64 kMaxFileBytes = 16 * 1024 * 1024;
 
+// How an entry reads in the history menu: its mode, then its text on one line, cut to a length
+// a menu can show.
+[[nodiscard]] QString menuCaption(const HistoryEntry& entry);
+
 // The file: the line "mirulex-history 1", then one line per entry, most recent first:
 //   TIME <TAB> MODE <TAB> TEXT
 // TIME is ISO 8601 in UTC ("2026-12-26T01:40:00Z"), MODE a tab's key; in TEXT a backslash, a

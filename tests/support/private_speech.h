@@ -27,6 +27,8 @@ class PrivateSpeechServer {
               "AudioALSADevice \"default\"\n"
               "AddModule \"espeak-ng\" \"sd_espeak-ng\" \"espeak-ng.conf\"\n"
               "DefaultModule espeak-ng\n"
+              // Kept up between the cases' clients; gone a minute after a test that died.
+              "Timeout 60\n"
               "LogDir \"" +
                   QFile::encodeName(scratch) + "\"\n");
         write(home + QStringLiteral("/.asoundrc"),
