@@ -3,17 +3,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLoggingCategory>
 #include <utility>
 
+#include "core/logging.h"
 #include "host/file_replace.h"
 #include "host/own_file.h"
 
 namespace mirulex::history {
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcHistory, "mirulex.history", QtWarningMsg)
 
 // The folder holds what the user looked up: it is the user's alone.
 constexpr QFileDevice::Permissions kFolderPermissions =

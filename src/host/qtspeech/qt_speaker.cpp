@@ -1,6 +1,5 @@
 #include "host/qtspeech/qt_speaker.h"
 
-#include <QLoggingCategory>
 #include <QPointer>
 #include <QTextToSpeech>
 #include <QThread>
@@ -8,11 +7,11 @@
 #include <optional>
 #include <utility>
 
+#include "core/logging.h"
+
 namespace mirulex::host {
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcSpeech, "mirulex.speech", QtWarningMsg)
 
 // How long closing waits for the engine's thread before leaving it to the process's end.
 constexpr unsigned long kStopWaitMs = 2000;
