@@ -153,7 +153,7 @@ TEST_F(PlacementTest, PositionThePlatformDoesNotReportIsNeitherSavedNorUsed) {
     for (const bool openAtMouse : {false, true}) {
         FakeWindow opened;
         opened.positionKnown = false;
-        sLoadWindowState(opened, openAtMouse, path_);
+        sLoadWindowState(opened, openAtMouse, ProfileSnapshot(path_));
         EXPECT_EQ(opened.moves, 0) << openAtMouse;
         EXPECT_FALSE(opened.topmostAt.has_value()) << openAtMouse;
         EXPECT_EQ(opened.geometry.width, 7305) << openAtMouse;
@@ -198,7 +198,7 @@ TEST_P(LoadWindowState, AppliesTheStoredPlacement) {
     window_.geometry = {10, 20, 30, 40};
     window_.cursor = {960, 540};
 
-    sLoadWindowState(window_, c.openAtMouse, path_);
+    sLoadWindowState(window_, c.openAtMouse, ProfileSnapshot(path_));
 
     EXPECT_EQ(window_.state, c.state);
     EXPECT_EQ(window_.stateSets, 1);
@@ -267,7 +267,7 @@ TEST_F(PlacementTest, TurningTheMouseOptionOffBringsBackTheEdgesSavedBeforeIt) {
     saveState(window_, true);
 
     FakeWindow next;
-    sLoadWindowState(next, false, path_);
+    sLoadWindowState(next, false, ProfileSnapshot(path_));
     EXPECT_EQ(next.geometry, (Geometry{1500, 750, 6000, 3000}));
     EXPECT_FALSE(next.topmostAt.has_value());
 }
