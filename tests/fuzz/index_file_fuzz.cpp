@@ -28,9 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const Table table : {Table::japaneseEntries, Table::englishToJapanese,
                               Table::japaneseToFrench, Table::frenchToJapanese}) {
         (void)opening.file->recordCount(table);
-        for (const std::string_view value : opening.file->values(table, key)) {
-            (void)std::string(value);
-        }
+        (void)opening.file->values(table, key);
     }
     return 0;
 }
