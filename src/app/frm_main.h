@@ -12,10 +12,14 @@
 #include "app/tab_strip.h"
 #include "capture/launch_capture.h"
 #include "commands/menu_tree.h"
+#include "core/mod_ini.h"
 #include "core/settings_keys.h"
+#include "history/lookup_history.h"
 #include "host/desktop.h"
+#include "host/speaker.h"
 #include "lookup/lookup_engine.h"
 #include "lookup/lookup_host.h"
+#include "lookup/pronunciation.h"
 #include "lookup/service_autostart.h"
 #include "panes/layout.h"
 
@@ -29,7 +33,8 @@ class PopupMenus;
 }
 namespace host {
 class DeferredBrowser;
-}
+class RichTextBrowser;
+}  // namespace host
 namespace panes {
 class WebText;
 }
@@ -45,10 +50,7 @@ class frmMain : public QWidget, private lookup::LookupHost {
     explicit frmMain(QString iniFile, LaunchCapture launchCapture = {},
                      std::unique_ptr<host::Desktop> desktop = nullptr, QWidget* parent = nullptr);
     ~frmMain() override;
-    frmMain(const frmMain&) = delete;
-    frmMain& operator=(const frmMain&) = delete;
-    frmMain(frmMain&&) = delete;
-    frmMain& operator=(frmMain&&) = delete;
+    Q_DISABLE_COPY_MOVE(frmMain)
 
     void sTranslate(int lngIndex, QString& strKey);
 
@@ -56,7 +58,7 @@ class frmMain : public QWidget, private lookup::LookupHost {
     [[nodiscard]] TabStrip& TabStrip1() const { return *TabStrip1_; }
     [[nodiscard]] SplitterBar& pic() const { return *pic_; }
     [[nodiscard]] QPushButton& cmd() const { return *cmd_; }
-    [[nodiscard]] host::DeferredBrowser& wbBrowser() const { return *wb_; }
+    [[nodiscard]] host::RichTextBrowser& wbBrowser() const { return *wb_; }
     [[nodiscard]] host::DeferredBrowser& wikiBrowser() const { return *wiki_; }
     [[nodiscard]] host::DeferredBrowser& wbEBrowser() const { return *wbE_; }
     [[nodiscard]] bool blnBusy() const { return blnBusy_; }
@@ -66,6 +68,7 @@ class frmMain : public QWidget, private lookup::LookupHost {
     [[nodiscard]] QLabel& Image1(int index) const { return *Image1_.at(index); }
     [[nodiscard]] const DragHandle& dragHandle() const { return *dragHandle_; }
     [[nodiscard]] const SelectionWatcher& watcher() const { return *watcher_; }
+    [[nodiscard]] const history::LookupHistory& lookupHistory() const { return *history_; }
 
     // Replaces fGetXMLHTTP's component, so a run can be made without one.
     void setRequestFactory(RequestFactory factory) { requestFactory_ = std::move(factory); }
@@ -131,8 +134,26 @@ class frmMain : public QWidget, private lookup::LookupHost {
     void onPaneKeyUp(int index, int keyCode, int shift);
     void onTabStripMouseDown(int button, float xTwips, float yTwips);
     void showDirectionMenu(float xTwips, float yTwips);
+    // True when the key was one of the window's own and is used up.
+    bool onWindowKey(const QKeyEvent& key);
+
+    // frm_main_history.cpp
+    void openHistory();
+    void recordLookup(const QString& modeKey);
+    void refreshHistoryMenu();
+    void onHistoryCommand(int index);
+    void stepHistory(bool back);
+    void showHistoryEntry(const history::HistoryEntry& entry);
+    void rerunHistoryEntry(int index);
+
+    // frm_main_speech.cpp
+    void speak(lookup::SpokenPane pane);
+    [[nodiscard]] host::Speaker& speaker();
+    void onSpeechProblem(host::SpeechProblem problem, const QLocale& language);
 
     const QString iniFile_;
+    // The settings as they were at start, read once for the load and the start-up lookup.
+    const ProfileSnapshot startSettings_;
     // Holds the user's clipboard until restoreLaunchClipboard() has put it back.
     LaunchCapture launchCapture_;
     const std::unique_ptr<host::Desktop> desktop_;
@@ -158,11 +179,16 @@ class frmMain : public QWidget, private lookup::LookupHost {
     std::array<panes::WebText*, 2> WebText1_{};
     SplitterBar* pic_ = nullptr;
     TabStrip* TabStrip1_ = nullptr;
-    host::DeferredBrowser* wb_ = nullptr;
+    host::RichTextBrowser* wb_ = nullptr;
     host::DeferredBrowser* wiki_ = nullptr;
     host::DeferredBrowser* wbE_ = nullptr;
     panes::WindowPlacements placements_;
     std::unique_ptr<lookup::LookupEngine> engine_;
+    std::unique_ptr<history::LookupHistory> history_;
+    // The mode of the lookup whose result the output pane shows.
+    QString outputModeKey_;
+    // Made by the first request to speak: most runs never speak.
+    std::unique_ptr<host::Speaker> speaker_;
 };
 
 }  // namespace mirulex

@@ -10,6 +10,7 @@
 #include "core/app_identity.h"
 #include "core/mod_ini.h"
 #include "host/qt/deferred_browser.h"
+#include "host/qt/rich_text_browser.h"
 #include "panes/web_text.h"
 
 namespace mirulex {
@@ -32,7 +33,7 @@ QString optionText(bool checked) {
 }  // namespace
 
 int frmMain::readSetting(const IntKey& key) const {
-    return readProfileInt(kDictionarySection, key.name, key.defaultValue, iniFile_);
+    return startSettings_.readInt(kDictionarySection, key.name, key.defaultValue);
 }
 
 bool frmMain::writeSetting(const IntKey& key, const std::optional<QString>& value) const {
@@ -49,12 +50,13 @@ void frmMain::load() {
     menus_->setChecked(MenuControl::mnuPopMenu, menu::kWeb, readSetting(kWeb) != 0);
     menus_->setChecked(MenuControl::mnuPopMenu, menu::kActivate, readSetting(kActivate) != 0);
     menus_->setChecked(MenuControl::mnuPopMenu, menu::kMousePos, readSetting(kMousePos) != 0);
+    openHistory();
     WebText1(0).setFontSize(static_cast<float>(readSetting(kFontSize)));
     WebText1(1).setFontSize(WebText1(0).FontSize());
     resize(kDesignedSize);
     WidgetPlacement placement(*this);
     sLoadWindowState(placement, menus_->isChecked(MenuControl::mnuPopMenu, menu::kMousePos),
-                     iniFile_);
+                     startSettings_);
     pic_->setPosition(static_cast<float>(readSetting(kSplitbar)));
     // A level the menu does not have leaves the window opaque, with that level checked.
     if (!menus_->click(MenuControl::mnuTrans, readSetting(kTp))) {
@@ -203,6 +205,7 @@ void frmMain::saveSettings() {
     write(kActivate, optionText(menus_->isChecked(MenuControl::mnuPopMenu, menu::kActivate)));
     write(kMousePos, optionText(menus_->isChecked(MenuControl::mnuPopMenu, menu::kMousePos)));
     write(kEx, optionText(exMode()));
+    write(kHistory, optionText(menus_->isChecked(MenuControl::mnuPopMenu, menu::kKeepHistory)));
     write(kTp, QString::number(menus_->checkedIndex(MenuControl::mnuTrans)));
     // A file that cannot be written keeps the settings of the last run that could.
     if (!settingsFile.commit()) {

@@ -6,6 +6,7 @@
 namespace mirulex {
 
 class ProfileEdit;
+class ProfileSnapshot;
 
 enum class WindowState { Normal = 0, Minimized = 1, Maximized = 2 };
 
@@ -15,10 +16,7 @@ class PlacedWindow {
   public:
     PlacedWindow() = default;
     virtual ~PlacedWindow() = default;
-    PlacedWindow(const PlacedWindow&) = delete;
-    PlacedWindow& operator=(const PlacedWindow&) = delete;
-    PlacedWindow(PlacedWindow&&) = delete;
-    PlacedWindow& operator=(PlacedWindow&&) = delete;
+    Q_DISABLE_COPY_MOVE(PlacedWindow)
 
     [[nodiscard]] virtual WindowState windowState() const = 0;
     virtual void setWindowState(WindowState state) = 0;
@@ -44,7 +42,7 @@ class PlacedWindow {
 void sSaveWindowState(const PlacedWindow& window, bool openAtMouse, ProfileEdit& settingsFile);
 // Applies the stored state and, for a normal window, the stored size and either the stored
 // position or the mouse position.
-void sLoadWindowState(PlacedWindow& window, bool openAtMouse, const QString& iniFile);
+void sLoadWindowState(PlacedWindow& window, bool openAtMouse, const ProfileSnapshot& settingsFile);
 // Centres the window on the mouse cursor within the screen and makes it topmost.
 void sMoveToMouse(PlacedWindow& window);
 

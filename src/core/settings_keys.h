@@ -26,6 +26,7 @@ inline constexpr IntKey kFontSize{u"FontSize", 12};
 inline constexpr IntKey kSplitbar{u"Splitbar", 50};
 inline constexpr IntKey kTp{u"Tp", 10};
 inline constexpr IntKey kEx{u"Ex", 0};
+inline constexpr IntKey kHistory{u"History", -1};
 inline constexpr IntKey kTrans{u"Trans", 0};
 inline constexpr IntKey kTrans2{u"Trans2", 0};
 inline constexpr IntKey kWinState{u"WinState", 0};
@@ -34,7 +35,8 @@ inline constexpr IntKey kY{u"Y", 0};
 inline constexpr IntKey kW{u"W", 7305};
 inline constexpr IntKey kH{u"H", 3240};
 
-// Addresses of the web services; the defaults point at the local demo service.
+// Addresses of the web services; the defaults point at the program's own local service, which
+// answers from the offline dictionaries.
 inline constexpr QStringView kServicesSection = u"Services";
 
 inline constexpr StringKey kTranslationService{u"Translation", u"http://127.0.0.1:47810"};

@@ -37,10 +37,7 @@ class LogCapture {
         current() = nullptr;
         QLoggingCategory::setFilterRules(QString());
     }
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-    LogCapture(LogCapture&&) = delete;
-    LogCapture& operator=(LogCapture&&) = delete;
+    Q_DISABLE_COPY_MOVE(LogCapture)
 
     [[nodiscard]] std::vector<Logged> in(const char* category) const {
         const std::scoped_lock lock(mutex_);
@@ -73,8 +70,8 @@ class LogCapture {
 };
 
 TEST(LoggingTest, QuietBesideWarningsUntilVerbose) {
-    const std::vector<const QLoggingCategory*> categories{&lcCapture(), &lcLookup(), &lcBrowser(),
-                                                          &lcService()};
+    const std::vector<const QLoggingCategory*> categories{&lcCapture(), &lcLookup(),  &lcBrowser(),
+                                                          &lcService(), &lcHistory(), &lcSpeech()};
     {
         const LogCapture quiet(false);
         for (const QLoggingCategory* category : categories) {

@@ -16,7 +16,8 @@ QStringList savedOptions(const QString& activate) {
             QStringLiteral("X=0"),         QStringLiteral("Y=0"),
             QStringLiteral("H=3240"),      QStringLiteral("W=7305"),
             QStringLiteral("Splitbar=50"), QStringLiteral("Web=0"),
-            QStringLiteral("Ex=0"),        QStringLiteral("Tp=10")};
+            QStringLiteral("Ex=0"),        QStringLiteral("History=-1"),
+            QStringLiteral("Tp=10")};
 }
 
 struct CloseWay {
@@ -74,10 +75,7 @@ class PeerWindow {
         process_.kill();
         process_.waitForFinished();
     }
-    PeerWindow(const PeerWindow&) = delete;
-    PeerWindow& operator=(const PeerWindow&) = delete;
-    PeerWindow(PeerWindow&&) = delete;
-    PeerWindow& operator=(PeerWindow&&) = delete;
+    Q_DISABLE_COPY_MOVE(PeerWindow)
 
     void click() const {
         const QString id = findWindow({QStringLiteral("--name"), QStringLiteral("^e2e-peer$")});
