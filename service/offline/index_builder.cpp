@@ -256,6 +256,23 @@ Records toJapanese(const std::vector<DictdArticle>& articles, const QSet<QString
     return records;
 }
 
+// The French-Japanese dictionary read backwards, for the Japanese words the Japanese-French one
+// lacks (先生): the French words listing it, those listing it earliest first.
+Records frenchByJapanese(const std::vector<DictdArticle>& articles) {
+    std::unordered_map<std::string, std::vector<Candidate>> byJapanese;
+    for (const DictdArticle& article : articles) {
+        const QStringList japanese = japaneseEquivalents(article.text);
+        for (qsizetype at = 0; at < japanese.size(); ++at) {
+            offer(byJapanese, japanese[at].toStdString(), article.headword, static_cast<int>(at));
+        }
+    }
+    Records records;
+    for (auto& [key, list] : byJapanese) {
+        records.emplace_back(key, joined(std::move(list)));
+    }
+    return records;
+}
+
 Records japaneseToFrench(const std::vector<DictdArticle>& articles) {
     QHash<QString, QStringList> french;
     QStringList order;
@@ -311,9 +328,11 @@ BuildReport buildIndex(const SourceFiles& sources, const std::stop_token& stop) 
     if (!report.error.isEmpty() || cancelled()) {
         return report;
     }
-    auto fromFrench = std::async(std::launch::async, [&] {
-        return toJapanese(frenchJapanese.get(), edict.commonWords, {});
-    });
+    const std::vector<DictdArticle> frenchArticles = frenchJapanese.get();
+    auto fromFrench = std::async(std::launch::async,
+                                 [&] { return toJapanese(frenchArticles, edict.commonWords, {}); });
+    auto byJapanese =
+        std::async(std::launch::async, [&] { return frenchByJapanese(frenchArticles); });
     auto toFrench =
         std::async(std::launch::async, [&] { return japaneseToFrench(japaneseFrench.get()); });
     for (auto& [key, value] : toJapanese(englishJapanese.get(), edict.commonWords, edict.glosses)) {
@@ -321,6 +340,9 @@ BuildReport buildIndex(const SourceFiles& sources, const std::stop_token& stop) 
     }
     for (auto& [key, value] : fromFrench.get()) {
         index.add(Table::frenchToJapanese, std::move(key), std::move(value));
+    }
+    for (auto& [key, value] : byJapanese.get()) {
+        index.add(Table::frenchByJapanese, std::move(key), std::move(value));
     }
     for (auto& [key, value] : toFrench.get()) {
         index.add(Table::japaneseToFrench, std::move(key), std::move(value));
