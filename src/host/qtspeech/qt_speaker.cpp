@@ -103,8 +103,15 @@ class QtSpeaker final : public Speaker {
     }
 
     ~QtSpeaker() override {
-        stop();
-        thread_->quit();
+        // The thread ends from its own queue, after the requests before it and the stop: a
+        // quit from here would leave them undone, and the server speaking on.
+        QMetaObject::invokeMethod(
+            engine_,
+            [engine = engine_] {
+                engine->stop();
+                QThread::currentThread()->quit();
+            },
+            Qt::QueuedConnection);
         if (thread_->wait(kStopWaitMs)) {
             delete thread_;
         } else {
