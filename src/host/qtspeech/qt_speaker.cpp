@@ -103,8 +103,8 @@ class QtSpeaker final : public Speaker {
     }
 
     ~QtSpeaker() override {
-        // The thread ends from its own queue, after the requests before it and the stop: a
-        // quit from here would leave them undone, and the server speaking on.
+        // The thread ends from its own queue, so that the stop, and every request before it,
+        // is done first rather than dropped with the thread's pending events.
         QMetaObject::invokeMethod(
             engine_,
             [engine = engine_] {
