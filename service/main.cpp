@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "author_page.h"
+#include "binary_watch.h"
 #include "data_location.h"
 #include "demo_answers.h"
 #include "dictionary_pages.h"
@@ -22,6 +23,7 @@
 #include "idle_stop.h"
 #include "offline/index_builder.h"
 #include "offline/offline_answers.h"
+#include "request_guard.h"
 #include "service_options.h"
 #include "stop_signal.h"
 #include "translation_pages.h"
@@ -45,8 +47,9 @@ sigset_t stopSignals() {
     return set;
 }
 
-void addRoutes(httplib::Server& server, const Answers& answers, const FaultMode& fault,
+void addRoutes(httplib::Server& server, const Answers& answers, const ServiceOptions& options,
                const StopSignal& stop) {
+    const FaultMode& fault = options.fault;
     const PageWrapper wrap = [&fault, &stop](httplib::Server::Handler page) {
         return withFault(fault, stop, std::move(page));
     };
@@ -55,7 +58,9 @@ void addRoutes(httplib::Server& server, const Answers& answers, const FaultMode&
     addIdentifyPage(server, answers, wrap);
     addWikiPages(server, answers, wrap);
     addAuthorPage(server);
-    addFaultEndpoints(server, stop);
+    if (options.testEndpoints) {
+        addFaultEndpoints(server, stop);
+    }
 }
 
 int bind(httplib::Server& server, std::uint16_t port) {
@@ -130,11 +135,18 @@ int run(const ServiceOptions& options) {
     }
     const std::unique_ptr<Answers> answers = loadAnswers(options);
     IdleStop idle(options.idleLimit, stop);
-    server.set_pre_routing_handler([&idle](const httplib::Request&, httplib::Response&) {
-        idle.touch();
-        return httplib::Server::HandlerResponse::Unhandled;
-    });
-    addRoutes(server, *answers, options.fault, stop);
+    BinaryWatch binary(stop);
+    const auto ownPort = static_cast<std::uint16_t>(port);
+    server.set_pre_routing_handler(
+        [&idle, &binary, ownPort](const httplib::Request& request, httplib::Response& response) {
+            if (binary.replaced()) {
+                response.status = 503;
+                return httplib::Server::HandlerResponse::Handled;
+            }
+            idle.touch();
+            return guardRequest(request, response, ownPort);
+        });
+    addRoutes(server, *answers, options, stop);
     std::printf("listening on http://127.0.0.1:%d\n", port);
     std::fflush(stdout);
 

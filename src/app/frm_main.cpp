@@ -202,8 +202,9 @@ std::unique_ptr<HttpRequest> frmMain::fGetXMLHTTP() {
     return lookup::withServiceAutoStart(requestFactory_(), *serviceAutoStart_, requestFactory_);
 }
 
-bool frmMain::startOwnServiceIfDown(const QString& address) {
-    return serviceAutoStart_->startIfRefused(address);
+lookup::LookupHost::ServiceReach frmMain::reachService(const QString& address) {
+    const QString routed = serviceAutoStart_->route(address);
+    return {routed, serviceAutoStart_->startIfRefused(routed)};
 }
 
 std::unique_ptr<lookup::ReadingProvider> frmMain::createReadingProvider() {

@@ -93,7 +93,7 @@ class frmMain : public QWidget, private lookup::LookupHost {
     void setBlnBusy(bool busy) override { blnBusy_ = busy; }
     void showWarning(const QString& text) override;
     [[nodiscard]] std::unique_ptr<HttpRequest> fGetXMLHTTP() override;
-    bool startOwnServiceIfDown(const QString& address) override;
+    [[nodiscard]] ServiceReach reachService(const QString& address) override;
     [[nodiscard]] std::unique_ptr<lookup::ReadingProvider> createReadingProvider() override;
     [[nodiscard]] host::Browser& wb() override;
     [[nodiscard]] host::Browser& wiki() override;

@@ -91,8 +91,7 @@ void frmMain::onOptionsCommand(int index) {
         case 91: {
             QString directory = host::ownFolderMarker();
             // The default home page is a page of our own service, which the web browser needs up.
-            startOwnServiceIfDown(services_.homePage);
-            host::fShellOpen(services_.homePage, QString(), directory);
+            host::fShellOpen(reachService(services_.homePage).address, QString(), directory);
             break;
         }
         case 92:

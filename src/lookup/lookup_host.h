@@ -53,9 +53,13 @@ class LookupHost {
     [[nodiscard]] virtual host::Browser& wbE() = 0;
     [[nodiscard]] virtual const settings::ServiceAddresses& services() const = 0;
 
-    // Before a browser loads a page of `address`: starts the program's own local service when
-    // the address is its and nothing listens there. True when it had to be started.
-    virtual bool startOwnServiceIfDown(const QString& /*address*/) { return false; }
+    // Where a browser loads a page of `address`: for the program's own local service, the port
+    // where a service of our own user runs, started when nothing listened there.
+    struct ServiceReach {
+        QString address;
+        bool started = false;
+    };
+    [[nodiscard]] virtual ServiceReach reachService(const QString& address) { return {address}; }
 };
 
 }  // namespace mirulex::lookup

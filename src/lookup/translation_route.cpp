@@ -84,10 +84,11 @@ void WebTranslationRoute::translateInBrowser(const QString& text, EnglishDirecti
     if (!wbE.hasEngine()) {
         return;
     }
-    const QString englishPage = englishPageAddress(host_.services().translation);
+    const LookupHost::ServiceReach englishPage =
+        host_.reachService(englishPageAddress(host_.services().translation));
     // A service started just now was down when wbE last loaded the page.
-    if (host_.startOwnServiceIfDown(englishPage) || wbE.LocationURL() != englishPage) {
-        wbE.Navigate2(englishPage);
+    if (englishPage.started || wbE.LocationURL() != englishPage.address) {
+        wbE.Navigate2(englishPage.address);
     }
     if (!waitWhileBusy()) {
         return;
@@ -136,7 +137,7 @@ void WebTranslationRoute::onDocumentComplete(const QString& url) {
         }
         blnWebTranslating_ = false;
         wbE.setVisible(false);
-        wbE.Navigate2(englishPageAddress(host_.services().translation));
+        wbE.Navigate2(host_.reachService(englishPageAddress(host_.services().translation)).address);
         wbE.setVisible(true);
         host_.setCaption(kAppTitle);
     }

@@ -22,7 +22,9 @@ LocalService::LocalService(const QStringList& extraArguments, const QString& pro
     const QStringList dataArguments = data == Data::demo
                                           ? QStringList{QStringLiteral("--demo")}
                                           : QStringList{QStringLiteral("--index"), offlineIndex()};
-    process_.setArguments(QStringList{QStringLiteral("--port"), QStringLiteral("0")} +
+    // The tests of HTTP clients aim at the fault endpoints, which a user's service never has.
+    process_.setArguments(QStringList{QStringLiteral("--port"), QStringLiteral("0"),
+                                      QStringLiteral("--test-endpoints")} +
                           dataArguments + extraArguments);
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process_.start();
