@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <utility>
 
+#include "app/lookup_input_hold.h"
 #include "capture/drag_handle.h"
 #include "capture/handle_pictures.h"
 #include "capture/selection_watcher.h"
@@ -48,6 +49,7 @@ frmMain::frmMain(QString iniFile, LaunchCapture launchCapture,
     setWindowTitle(kAppTitle);
     createChildren();
     engine_ = std::make_unique<lookup::LookupEngine>(static_cast<LookupHost&>(*this), this);
+    inputHold_ = std::make_unique<LookupInputHold>(*this);
     load();
     qApp->installEventFilter(this);
 }

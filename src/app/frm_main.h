@@ -22,6 +22,7 @@
 namespace mirulex {
 
 class DragHandle;
+class LookupInputHold;
 class SelectionWatcher;
 
 namespace commands {
@@ -163,6 +164,8 @@ class frmMain : public QWidget, private lookup::LookupHost {
     host::DeferredBrowser* wbE_ = nullptr;
     panes::WindowPlacements placements_;
     std::unique_ptr<lookup::LookupEngine> engine_;
+    // Escape and the close box end a pending lookup.
+    std::unique_ptr<LookupInputHold> inputHold_;
 };
 
 }  // namespace mirulex

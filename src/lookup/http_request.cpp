@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "core/input_hold.h"
 #include "lookup/plain_http_exchange.h"
 
 namespace mirulex {
@@ -154,7 +155,8 @@ class NetworkHttpRequest final : public HttpRequest {
             if (answer.redirectTarget.isEmpty()) {
                 return true;
             }
-            if (redirects == limits_.maxRedirects || !isFetchable(answer.redirectTarget)) {
+            if (redirects == limits_.maxRedirects || !isFetchable(answer.redirectTarget) ||
+                lookupAbandoned()) {
                 return false;
             }
             url = answer.redirectTarget;
@@ -213,11 +215,12 @@ class NetworkHttpRequest final : public HttpRequest {
         timeout.start(
             std::chrono::ceil<std::chrono::milliseconds>(deadline.remainingTimeAsDuration()));
 
-        // Painting and timers go on while we wait; user input waits until the lookup is over.
+        // Painting and timers go on while we wait; user input waits until the lookup is over,
+        // but for the window's close, which drops the answer.
         QEventLoop loop;
         QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-        if (!reply->isFinished()) {
-            loop.exec(QEventLoop::ExcludeUserInputEvents);
+        if (!reply->isFinished() && !waitHoldingInput(loop)) {
+            refuse();
         }
         if (refused) {
             return {};

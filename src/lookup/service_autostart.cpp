@@ -13,6 +13,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include "core/input_hold.h"
 #include "host/file_replace.h"
 
 namespace mirulex::lookup {
@@ -64,7 +65,9 @@ Probe probe(const QString& host, quint16 port, std::chrono::milliseconds timeout
     QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
     socket.connectToHost(host, port);
     timer.start(timeout);
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (!waitHoldingInput(loop)) {
+        return Probe::otherFailure;
+    }
     if (socket.state() == QAbstractSocket::ConnectedState) {
         return Probe::accepted;
     }
@@ -72,10 +75,11 @@ Probe probe(const QString& host, quint16 port, std::chrono::milliseconds timeout
                                                                      : Probe::otherFailure;
 }
 
-void pause(std::chrono::milliseconds duration) {
+// False when the user closed the window meanwhile.
+bool pause(std::chrono::milliseconds duration) {
     QEventLoop loop;
     QTimer::singleShot(duration, &loop, &QEventLoop::quit);
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    return waitHoldingInput(loop);
 }
 
 class AutoStartingRequest final : public HttpRequest {
@@ -211,7 +215,9 @@ bool ServiceAutoStart::startIfRefused(const QString& address) {
             // Another user may have bound the port in the moment before ours could.
             return listenerOwner_(port) == host::PortOwner::us;
         }
-        pause(kRetryPause);
+        if (!pause(kRetryPause)) {
+            return false;
+        }
     }
     return false;
 }

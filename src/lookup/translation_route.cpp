@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include "core/app_identity.h"
+#include "core/input_hold.h"
 #include "lookup/ansi_code_page.h"
 #include "lookup/url_encode.h"
 
@@ -122,8 +123,7 @@ bool WebTranslationRoute::waitWhileBusy() {
     QTimer::singleShot(std::chrono::seconds(host_.services().timeoutSeconds), &loop,
                        &QEventLoop::quit);
     // As during a web request: timers, painting and the engine go on, user input waits.
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    return !wbE.Busy();
+    return waitHoldingInput(loop) && !wbE.Busy();
 }
 
 void WebTranslationRoute::onDocumentComplete(const QString& url) {
