@@ -4,15 +4,19 @@
 #include <atspi/atspi.h>
 
 #include <QElapsedTimer>
+#include <QLoggingCategory>
 #include <QRect>
 #include <chrono>
 #include <map>
+#include <utility>
 #include <vector>
 
 namespace mirulex::host {
 namespace {
 
 using std::chrono::milliseconds;
+
+Q_LOGGING_CATEGORY(lcAccessibilityBus, "mirulex.capture.accessibility", QtWarningMsg)
 
 // One call may wait this long for its answer (libatspi may wait twice as long on an application
 // that does not answer), one query this long in all: with the one call that may still be
@@ -315,6 +319,7 @@ std::vector<Object> objectsBelow(Query& query, AtspiAccessible* object, AtspiRol
 }  // namespace
 
 struct AtspiProbe::State {
+    bool tried = false;
     bool joined = false;
     std::map<qint64, Object> applications;
     // When each process was last looked for on the bus and not found (a toolkit without
@@ -334,10 +339,17 @@ struct AtspiProbe::State {
     };
     Documents documents;
 
+    // Once only: libatspi keeps the outcome of its first start. Without a bus (the session's
+    // has gone), its next call would end the process, so there is no probing at all then.
     bool join() {
-        if (!joined) {
-            joined = atspi_init() >= 0;
+        if (!std::exchange(tried, true)) {
+            joined = atspi_init() == 0;
             atspi_set_timeout(kCallTimeoutMs, kCallTimeoutMs);
+            if (!joined) {
+                qCWarning(lcAccessibilityBus,
+                          "The accessibility bus cannot be reached: text under the pointer and "
+                          "selections in web pages are not read in this run");
+            }
         }
         return joined;
     }

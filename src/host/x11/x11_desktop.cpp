@@ -1,10 +1,6 @@
 #include "host/x11/x11_desktop.h"
 
 #include <QCoreApplication>
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusPendingCall>
-#include <QDBusVariant>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QRect>
@@ -318,13 +314,7 @@ std::optional<DocumentSelection> X11Desktop::documentSelection(WindowId window,
 }
 
 void X11Desktop::switchOnAccessibility() {
-    QDBusMessage enable = QDBusMessage::createMethodCall(
-        QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
-        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"));
-    enable << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled")
-           << QVariant::fromValue(QDBusVariant(true));
-    enable.setAutoStartService(true);
-    QDBusConnection::sessionBus().asyncCall(enable);
+    accessibility_.switchOn();
 }
 
 bool X11Desktop::isTerminalWindow(WindowId window) {

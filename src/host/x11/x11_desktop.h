@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "host/desktop.h"
+#include "host/x11/accessibility_switch.h"
 #include "host/x11/atspi_probe.h"
 
 namespace mirulex::host {
@@ -40,7 +41,7 @@ class X11Desktop final : public Desktop {
     [[nodiscard]] std::optional<AccessibleObject> accessibleObjectAt(QPoint screenPoint) override;
     [[nodiscard]] std::optional<DocumentSelection> documentSelection(WindowId window,
                                                                      QPoint screenPoint) override;
-    // Sets org.a11y.Status IsEnabled on the session bus.
+    // Sets org.a11y.Status IsEnabled on the session bus, until the desktop is destroyed.
     void switchOnAccessibility() override;
     // By the window's WM_CLASS, else by an object of role terminal in its application.
     [[nodiscard]] bool isTerminalWindow(WindowId window) override;
@@ -53,6 +54,7 @@ class X11Desktop final : public Desktop {
 
     std::unique_ptr<Connection> connection_;
     AtspiProbe atspi_;
+    AccessibilitySwitch accessibility_;
 };
 
 }  // namespace mirulex::host
