@@ -1,14 +1,19 @@
 # The documents of an installed copy and the Debian package built from the install rules.
 
 set(MIRULEX_DOC_DIR "${CMAKE_INSTALL_DATAROOTDIR}/doc/mirulex")
-# The changelog and the manual page are installed compressed, as Debian has them.
+# The changelog and the manual page are installed compressed, as Debian has them. The manual
+# page takes its version from project(VERSION); the changelog's newest entry is checked against
+# it by version_test.
+configure_file(packaging/mirulex.1.in "${PROJECT_BINARY_DIR}/packaging/mirulex.1" @ONLY)
 set(compressed "")
-foreach(file IN ITEMS changelog mirulex.1)
+foreach(source IN ITEMS "${PROJECT_SOURCE_DIR}/packaging/changelog"
+                        "${PROJECT_BINARY_DIR}/packaging/mirulex.1")
+    get_filename_component(file "${source}" NAME)
     set(gz "${PROJECT_BINARY_DIR}/packaging/${file}.gz")
     add_custom_command(OUTPUT "${gz}"
         COMMAND "${CMAKE_COMMAND}" -E make_directory "${PROJECT_BINARY_DIR}/packaging"
-        COMMAND gzip -9 -n -c "${PROJECT_SOURCE_DIR}/packaging/${file}" > "${gz}"
-        DEPENDS "${PROJECT_SOURCE_DIR}/packaging/${file}"
+        COMMAND gzip -9 -n -c "${source}" > "${gz}"
+        DEPENDS "${source}"
         VERBATIM)
     list(APPEND compressed "${gz}")
 endforeach()
@@ -44,7 +49,7 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # Data and plug-ins read at run time, which no library dependency brings in: the reading
 # dictionary, the offline dictionaries of the local service, the fonts the panes ask for
 # (Japanese, and Arial's metric-compatible stand-in), Qt's own texts in Japanese and its X11
-# platform plug-in.
+# platform plug-in; the authorities that HTTPS to a translation engine is checked against.
 set(MIRULEX_RUNTIME_PACKAGES
     mecab-ipadic-utf8
     edict
@@ -54,7 +59,8 @@ set(MIRULEX_RUNTIME_PACKAGES
     fonts-noto-cjk
     fonts-liberation2
     qt6-translations-l10n
-    qt6-qpa-plugins)
+    qt6-qpa-plugins
+    ca-certificates)
 string(JOIN ", " CPACK_DEBIAN_PACKAGE_DEPENDS ${MIRULEX_RUNTIME_PACKAGES})
 # The read-me and the home page open through xdg-open; the drag handle, the selection watcher
 # and the terminal check read other applications through the accessibility bus.

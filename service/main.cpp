@@ -18,6 +18,8 @@
 #include "data_location.h"
 #include "demo_answers.h"
 #include "dictionary_pages.h"
+#include "engines/engine_answers.h"
+#include "engines/engine_settings.h"
 #include "fault_endpoints.h"
 #include "identify_page.h"
 #include "idle_stop.h"
@@ -92,12 +94,25 @@ QString indexPathOf(const ServiceOptions& options) {
     return options.indexFile.isEmpty() ? offline::defaultIndexPath() : options.indexFile;
 }
 
-std::unique_ptr<Answers> loadAnswers(const ServiceOptions& options) {
+std::unique_ptr<Answers> loadDictionaryAnswers(const ServiceOptions& options) {
     if (!options.dataFile.isEmpty()) {
         return std::make_unique<DemoAnswers>(Vocabulary::fromFile(options.dataFile));
     }
     return std::make_unique<offline::OfflineAnswers>(offline::OfflineDictionary::open(
         offline::SourceFiles::installed(), indexPathOf(options), logLine));
+}
+
+// The engine of the settings translates; the dictionaries answer the rest and stand in for it.
+std::unique_ptr<Answers> loadAnswers(const ServiceOptions& options) {
+    std::unique_ptr<Answers> dictionaries = loadDictionaryAnswers(options);
+    std::unique_ptr<engines::TranslationEngine> engine =
+        engines::makeEngine(engines::readEngineSettings(
+            options.settingsFile.isEmpty() ? engines::defaultSettingsPath() : options.settingsFile,
+            stderr));
+    if (!engine) {
+        return dictionaries;
+    }
+    return std::make_unique<engines::EngineAnswers>(std::move(engine), std::move(dictionaries));
 }
 
 int run(const ServiceOptions& options) {

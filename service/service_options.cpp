@@ -48,6 +48,8 @@ ServiceOptions parseServiceOptions(const std::vector<std::string>& arguments,
             options.dataFile = QString::fromStdString(value);
         } else if (option == "--index") {
             options.indexFile = QString::fromStdString(value);
+        } else if (option == "--settings") {
+            options.settingsFile = QString::fromStdString(value);
         } else if (option == "--idle-seconds") {
             options.idleLimit =
                 std::chrono::seconds(parseNumber(option, value, std::numeric_limits<int>::max()));

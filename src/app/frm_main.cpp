@@ -45,7 +45,7 @@ frmMain::frmMain(QString iniFile, LaunchCapture launchCapture,
       requestFactory_([limits = HttpLimits{std::chrono::seconds(services_.timeoutSeconds)}] {
           return mirulex::fGetXMLHTTP(limits);
       }),
-      serviceAutoStart_(lookup::ownServiceAutoStart(services_)) {
+      serviceAutoStart_(lookup::ownServiceAutoStart(services_, iniFile_)) {
     setWindowTitle(kAppTitle);
     createChildren();
     engine_ = std::make_unique<lookup::LookupEngine>(static_cast<LookupHost&>(*this), this);

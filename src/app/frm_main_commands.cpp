@@ -26,6 +26,7 @@ namespace mirulex {
 namespace {
 
 using commands::MenuControl;
+namespace menu = commands::menu;
 
 constexpr int kKeyEscape = 27;
 constexpr int kKeyEnter = 13;
@@ -76,31 +77,31 @@ void frmMain::onMenuChosen(MenuControl control, int index) {
 void frmMain::onOptionsCommand(int index) {
     const QString folder = QCoreApplication::applicationDirPath();
     switch (index) {
-        case 3:
-            watcher_->setEnabled(menus_->isChecked(MenuControl::mnuPopMenu, 3));
+        case menu::kWeb:
+            watcher_->setEnabled(menus_->isChecked(MenuControl::mnuPopMenu, menu::kWeb));
             break;
-        case 8:
+        case menu::kFontSize:
             changeFontSize();
             break;
-        case 70:
+        case menu::kEx:
             rebuildTabs(exMode());
             break;
-        case 90:
+        case menu::kReadMe:
             openBesideProgram(commands::readMePath(folder));
             break;
-        case 91: {
+        case menu::kHomePage: {
             QString directory = host::ownFolderMarker();
             // The default home page is a page of our own service, which the web browser needs up.
             host::fShellOpen(reachService(services_.homePage).address, QString(), directory);
             break;
         }
-        case 92:
+        case menu::kAbout:
             showAbout();
             break;
-        case 97:
+        case menu::kUpdater:
             openBesideProgram(commands::updaterPath(folder));
             break;
-        case 99:
+        case menu::kExit:
             close();
             break;
         default:
@@ -154,13 +155,13 @@ void frmMain::onCopyMenuCommand(int index) {
     // The user's own clipboard goes back first, so that it cannot replace what is copied now.
     restoreLaunchClipboard();
     switch (index) {
-        case 1:
+        case menu::kCopyInput:
             fSetClipboardText(clipboard(), WebText1(0).Text(), CF_UNICODETEXT);
             break;
-        case 2:
+        case menu::kCopyResult:
             fSetClipboardText(clipboard(), WebText1(1).Text(), CF_UNICODETEXT);
             break;
-        case 3:
+        case menu::kClear:
             clearPanes();
             break;
         default:

@@ -5,8 +5,8 @@
 #include "app/frm_main.h"
 #include "app/widget_placement.h"
 #include "capture/selection_watcher.h"
-#include "commands/menu_help.h"
 #include "commands/popup_menus.h"
+#include "commands/wnd_proc.h"
 #include "core/app_identity.h"
 #include "core/mod_ini.h"
 #include "host/qt/deferred_browser.h"
@@ -18,6 +18,7 @@ namespace {
 
 using namespace settings;
 using commands::MenuControl;
+namespace menu = commands::menu;
 
 // Designed inner size: 7095 x 1935 twips at 15 twips per pixel.
 constexpr QSize kDesignedSize(473, 129);
@@ -39,33 +40,33 @@ bool frmMain::writeSetting(const IntKey& key, const std::optional<QString>& valu
 }
 
 bool frmMain::exMode() const {
-    return menus_->isChecked(MenuControl::mnuPopMenu, 70);
+    return menus_->isChecked(MenuControl::mnuPopMenu, menu::kEx);
 }
 
 // The settings become the state of the menus, panes, splitter and window, in this order.
 void frmMain::load() {
-    menus_->setChecked(MenuControl::mnuPopMenu, 2, readSetting(kBoot) != 0);
-    menus_->setChecked(MenuControl::mnuPopMenu, 3, readSetting(kWeb) != 0);
-    menus_->setChecked(MenuControl::mnuPopMenu, 4, readSetting(kActivate) != 0);
-    menus_->setChecked(MenuControl::mnuPopMenu, 5, readSetting(kMousePos) != 0);
+    menus_->setChecked(MenuControl::mnuPopMenu, menu::kBoot, readSetting(kBoot) != 0);
+    menus_->setChecked(MenuControl::mnuPopMenu, menu::kWeb, readSetting(kWeb) != 0);
+    menus_->setChecked(MenuControl::mnuPopMenu, menu::kActivate, readSetting(kActivate) != 0);
+    menus_->setChecked(MenuControl::mnuPopMenu, menu::kMousePos, readSetting(kMousePos) != 0);
     WebText1(0).setFontSize(static_cast<float>(readSetting(kFontSize)));
     WebText1(1).setFontSize(WebText1(0).FontSize());
     resize(kDesignedSize);
     WidgetPlacement placement(*this);
-    sLoadWindowState(placement, menus_->isChecked(MenuControl::mnuPopMenu, 5), iniFile_);
+    sLoadWindowState(placement, menus_->isChecked(MenuControl::mnuPopMenu, menu::kMousePos),
+                     iniFile_);
     pic_->setPosition(static_cast<float>(readSetting(kSplitbar)));
     // A level the menu does not have leaves the window opaque, with that level checked.
-    constexpr int kOpaque = 10;
     if (!menus_->click(MenuControl::mnuTrans, readSetting(kTp))) {
-        menus_->click(MenuControl::mnuTrans, kOpaque);
+        menus_->click(MenuControl::mnuTrans, menu::kOpaque);
     }
-    watcher_->setEnabled(menus_->isChecked(MenuControl::mnuPopMenu, 3));
+    watcher_->setEnabled(menus_->isChecked(MenuControl::mnuPopMenu, menu::kWeb));
     // The Ex command flips its check mark, so it starts from the opposite of the stored state.
-    menus_->setChecked(MenuControl::mnuPopMenu, 70, readSetting(kEx) == 0);
-    menus_->click(MenuControl::mnuPopMenu, 70);
+    menus_->setChecked(MenuControl::mnuPopMenu, menu::kEx, readSetting(kEx) == 0);
+    menus_->click(MenuControl::mnuPopMenu, menu::kEx);
     wndProcInstalled_ = true;
     prepareBrowsers();
-    if (menus_->isChecked(MenuControl::mnuPopMenu, 2)) {
+    if (menus_->isChecked(MenuControl::mnuPopMenu, menu::kBoot)) {
         WebText1(0).setText(launchCaptureText(launchCapture_));
     }
 }
@@ -154,10 +155,10 @@ void frmMain::onDeactivated() {
         return;
     }
     constexpr std::int32_t kMinimizedFlag = 0x10000;
-    const commands::WndProcState state{
-        .blnBusy = blnBusy_,
-        .autoCloseChecked = menus_->isChecked(MenuControl::mnuPopMenu, 4),
-        .homePage = services_.homePage};
+    const commands::WndProcState state{.autoClose = {.blnBusy = blnBusy_,
+                                                     .autoCloseChecked = menus_->isChecked(
+                                                         MenuControl::mnuPopMenu, menu::kActivate)},
+                                       .homePage = services_.homePage};
     const auto action =
         commands::fWndProc(commands::kWmActivate, isMinimized() ? kMinimizedFlag : 0, false, state);
     if (action.kind == commands::WndProcAction::Kind::Close) {
@@ -192,12 +193,13 @@ void frmMain::saveSettings() {
         write(kTrans2, QString::number(item));
     }
     const WidgetPlacement placement(*this);
-    sSaveWindowState(placement, menus_->isChecked(MenuControl::mnuPopMenu, 5), settingsFile);
+    sSaveWindowState(placement, menus_->isChecked(MenuControl::mnuPopMenu, menu::kMousePos),
+                     settingsFile);
     write(kSplitbar, measureText(pic_->position()));
-    write(kBoot, optionText(menus_->isChecked(MenuControl::mnuPopMenu, 2)));
-    write(kWeb, optionText(menus_->isChecked(MenuControl::mnuPopMenu, 3)));
-    write(kActivate, optionText(menus_->isChecked(MenuControl::mnuPopMenu, 4)));
-    write(kMousePos, optionText(menus_->isChecked(MenuControl::mnuPopMenu, 5)));
+    write(kBoot, optionText(menus_->isChecked(MenuControl::mnuPopMenu, menu::kBoot)));
+    write(kWeb, optionText(menus_->isChecked(MenuControl::mnuPopMenu, menu::kWeb)));
+    write(kActivate, optionText(menus_->isChecked(MenuControl::mnuPopMenu, menu::kActivate)));
+    write(kMousePos, optionText(menus_->isChecked(MenuControl::mnuPopMenu, menu::kMousePos)));
     write(kEx, optionText(exMode()));
     write(kTp, QString::number(menus_->checkedIndex(MenuControl::mnuTrans)));
     // A file that cannot be written keeps the settings of the last run that could.

@@ -5,6 +5,7 @@
 #include "capture/launch_capture.h"
 #include "core/app_identity.h"
 #include "core/ini_path.h"
+#include "core/logging.h"
 #include "host/desktop_factory.h"
 #include "host/qt/raster_drawing.h"
 #include "host/single_instance.h"
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
     mirulex::host::drawWithoutOpenGL();
     const QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("mirulex"));
+    mirulex::applyVerboseOption(QCoreApplication::arguments());
     mirulex::installQtTranslations();
     // Lets the desktop match the window to the installed desktop entry and its icon.
     QGuiApplication::setDesktopFileName(mirulex::kDesktopEntryId);

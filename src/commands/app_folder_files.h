@@ -4,8 +4,9 @@
 
 namespace mirulex::commands {
 
-// The read-me file and the updater beside the executable, opened by mnuPopMenu(90) and (97).
-// Without a read-me beside it, an installed copy opens the README in its documents folder.
+// The read-me file and the updater beside the executable, opened by menu::kReadMe and
+// menu::kUpdater. Without a read-me beside it, an installed copy opens the README in its documents
+// folder.
 [[nodiscard]] QString readMePath(const QString& applicationFolder);
 [[nodiscard]] QString updaterPath(const QString& applicationFolder);
 

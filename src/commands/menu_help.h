@@ -6,9 +6,6 @@
 
 namespace mirulex::commands {
 
-inline constexpr std::uint32_t kWmActivate = 0x0006;
-inline constexpr std::uint32_t kWmMenuSelect = 0x011F;
-
 // WM_MENUSELECT flags (high word of the first argument).
 inline constexpr std::uint16_t kMfHilite = 0x0080;
 inline constexpr std::uint16_t kMfPopup = 0x0010;
@@ -26,25 +23,9 @@ inline constexpr std::int32_t kMenuClosedArgument = -1;
 // The help text of an entry by its command identifier; the application title when it has none.
 [[nodiscard]] QString menuHelpText(int commandId, QStringView homePage);
 
-struct WndProcState {
-    bool blnBusy = false;
-    bool autoCloseChecked = false;  // check mark of mnuPopMenu(4)
-    QString homePage;
-};
-
-// What the main window does about one message before passing it on to its own handling.
-struct WndProcAction {
-    enum class Kind { PassOn, SetCaption, Close };
-    Kind kind = Kind::PassOn;
-    QString caption;  // for SetCaption
-
-    friend bool operator==(const WndProcAction&, const WndProcAction&) = default;
-};
-
-// WM_MENUSELECT sets the caption to the highlighted entry's help text (the title for a submenu
-// opened with the mouse, for the menu bar and for entries without text); WM_ACTIVATE with a
-// whole first argument of 0 closes the window while auto-close is checked and nothing is busy.
-[[nodiscard]] WndProcAction fWndProc(std::uint32_t message, std::int32_t wParam, bool menuIsMenuBar,
-                                     const WndProcState& state);
+// The caption for a WM_MENUSELECT: the highlighted entry's help text, or the title for a submenu
+// opened with the mouse, for the menu bar and for entries without text.
+[[nodiscard]] QString menuSelectCaption(std::int32_t wParam, bool menuIsMenuBar,
+                                        QStringView homePage);
 
 }  // namespace mirulex::commands

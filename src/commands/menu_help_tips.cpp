@@ -5,6 +5,8 @@
 #include <QMouseEvent>
 #include <utility>
 
+#include "commands/menu_help.h"
+
 namespace mirulex::commands {
 
 MenuHelpTips::MenuHelpTips(QMenu& topMenu, QString homePage, CaptionSink setCaption)

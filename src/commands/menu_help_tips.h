@@ -4,7 +4,7 @@
 #include <QString>
 #include <functional>
 
-#include "commands/menu_help.h"
+#include "commands/wnd_proc.h"
 
 class QAction;
 class QMenu;

@@ -1,7 +1,9 @@
 #include "commands/menu_tree.h"
 
-#include <array>
 #include <cassert>
+#include <vector>
+
+#include "core/mode_table.h"
 
 namespace mirulex::commands {
 
@@ -15,86 +17,130 @@ constexpr MenuEntry popup(MenuControl control, QStringView caption) {
     return {control, kNoIndex, caption, AsPopupOnly, 0};
 }
 
-constexpr MenuEntry entry(MenuControl control, int index, QStringView caption, Shown shown = Yes,
-                          CheckRule rule = None, QStringView key = {}) {
-    return {control, index, caption, shown, 1, rule, key};
+constexpr MenuEntry entry(MenuControl control, int index, QStringView caption,
+                          QStringView help = {}) {
+    return {.control = control,
+            .index = index,
+            .caption = caption,
+            .shown = Yes,
+            .level = 1,
+            .help = help};
 }
 
-constexpr MenuEntry subEntry(MenuControl control, int index, QStringView caption, Shown shown,
-                             CheckRule rule, QStringView key) {
-    return {control, index, caption, shown, 2, rule, key};
+constexpr MenuEntry separator(int index) {
+    return entry(mnuPopMenu, index, u"-");
 }
 
-constexpr MenuEntry exItem(int index, QStringView caption, Shown shown = Yes) {
-    return subEntry(mnuPopEx, index, caption, shown, ToggleExclusive, u"Trans2");
+// An option of the options menu: its check mark is its state, saved under its key.
+constexpr MenuEntry option(int index, QStringView caption, QStringView key, QStringView help) {
+    MenuEntry option = entry(mnuPopMenu, index, caption, help);
+    option.checkRule = Invert;
+    option.settingsKey = key;
+    return option;
 }
 
-constexpr MenuEntry normalItem(int index, QStringView caption, Shown shown = Yes) {
-    return subEntry(mnuPopItem, index, caption, shown, ToggleExclusive, u"Trans");
+constexpr QStringView kAutoTranslationHelp = u"Mirulexの起動と同時に翻訳処理を行います";
+
+constexpr MenuEntry autoTranslationMenu(int index, Shown shown, QStringView help) {
+    MenuEntry menu = entry(mnuPopMenu, index, u"起動時に自動翻訳", help);
+    menu.shown = shown;
+    return menu;
+}
+
+// The auto-translation submenu of one layout: its modes in table order, numbered from 1. In the
+// normal layout only the translations have the help text.
+void appendModeEntries(std::vector<MenuEntry>& tree, bool exMode) {
+    int index = 0;
+    for (const modes::Mode& mode : modes::kModes) {
+        const modes::Placement placement = mode.placement(exMode);
+        if (!modes::hasEntry(placement)) {
+            continue;
+        }
+        const bool helped = exMode || mode.direction != modes::Direction::None;
+        tree.push_back({.control = exMode ? mnuPopEx : mnuPopItem,
+                        .index = ++index,
+                        .caption = mode.caption,
+                        .shown = placement == modes::Placement::TabAndEntry ? Yes : Never,
+                        .level = 2,
+                        .checkRule = ToggleExclusive,
+                        .settingsKey = exMode ? u"Trans2" : u"Trans",
+                        .help = helped ? kAutoTranslationHelp : QStringView()});
+    }
 }
 
 constexpr MenuEntry level(int index, QStringView caption) {
-    return subEntry(mnuTrans, index, caption, Yes, ChooseExclusive, u"Tp");
+    return {.control = mnuTrans,
+            .index = index,
+            .caption = caption,
+            .shown = Yes,
+            .level = 2,
+            .checkRule = ChooseExclusive,
+            .settingsKey = u"Tp",
+            .help = u"画面を半透明にします"};
 }
 
-constexpr std::array kTree{
-    popup(mnuPop, u"ポップアップ"),
-    entry(mnuPopMenu, 0, u"起動時に自動翻訳", InExMode),
-    exItem(1, u"日⇔英"),
-    exItem(2, u"日⇔仏"),
-    exItem(3, u"日⇔韓"),
-    exItem(4, u"日⇔中", Never),
-    exItem(5, u"言語識別", Never),
-    exItem(6, u"国語辞書"),
-    exItem(7, u"読み仮名"),
-    exItem(8, u"Wikipedia"),
-    entry(mnuPopMenu, 1, u"起動時に自動翻訳", OutsideExMode),
-    normalItem(1, u"英→日"),
-    normalItem(2, u"日→英"),
-    normalItem(3, u"仏→日"),
-    normalItem(4, u"日→仏"),
-    normalItem(5, u"韓→日"),
-    normalItem(6, u"日→韓"),
-    normalItem(7, u"中→日", Never),
-    normalItem(8, u"日→中", Never),
-    normalItem(9, u"言語識別", Never),
-    normalItem(10, u"国語辞書"),
-    normalItem(11, u"読み仮名"),
-    normalItem(12, u"Wikipedia"),
-    entry(mnuPopMenu, 2, u"起動時に文字取得(&G)", Yes, Invert, u"Boot"),
-    entry(mnuPopMenu, 3, u"Webページ選択文字取得(&W)", Yes, Invert, u"Web"),
-    entry(mnuPopMenu, 4, u"ウィンドウ外クリックで終了(&C)", Yes, Invert, u"Activate"),
-    entry(mnuPopMenu, 5, u"マウス位置で起動(&M)", Yes, Invert, u"MousePos"),
-    entry(mnuPopMenu, 7, u"透明化(&T)"),
-    level(1, u"10%"),
-    level(2, u"20%"),
-    level(3, u"30%"),
-    level(4, u"40%"),
-    level(5, u"50%"),
-    level(6, u"60%"),
-    level(7, u"70%"),
-    level(8, u"80%"),
-    level(9, u"90%"),
-    level(10, u"100%"),
-    entry(mnuPopMenu, 8, u"文字サイズ(&S)", Yes, None, u"FontSize"),
-    entry(mnuPopMenu, 10, u"-"),
-    entry(mnuPopMenu, 70, u"Exモード(&E)", Yes, Invert, u"Ex"),
-    entry(mnuPopMenu, 89, u"-"),
-    entry(mnuPopMenu, 90, u"ReadMeを開く(&R)..."),
-    entry(mnuPopMenu, 91, u"作者のHPへ(&H)"),
-    entry(mnuPopMenu, 92, u"バージョン情報(&A)..."),
-    entry(mnuPopMenu, 96, u"-"),
-    entry(mnuPopMenu, 97, u"自動更新(&U)..."),
-    entry(mnuPopMenu, 98, u"-"),
-    entry(mnuPopMenu, 99, u"終了(&X)"),
-    popup(mnuPop2, u"ポップアップ2"),
-    entry(mnuPop2Item, 1, u"→日"),
-    entry(mnuPop2Item, 2, u"日→"),
-    popup(mnuPop3, u"ポップアップ3"),
-    entry(mnuPop3Item, 1, u"検索テキストコピー"),
-    entry(mnuPop3Item, 2, u"結果テキストコピー"),
-    entry(mnuPop3Item, 3, u"クリア"),
-};
+std::vector<MenuEntry> buildTree() {
+    using namespace menu;
+    std::vector<MenuEntry> tree{
+        popup(mnuPop, u"ポップアップ"),
+        autoTranslationMenu(kExAutoTranslation, InExMode, {}),
+    };
+    appendModeEntries(tree, true);
+    tree.push_back(autoTranslationMenu(kAutoTranslation, OutsideExMode, kAutoTranslationHelp));
+    appendModeEntries(tree, false);
+    MenuEntry fontSize = entry(mnuPopMenu, kFontSize, u"文字サイズ(&S)");
+    fontSize.settingsKey = u"FontSize";
+    tree.insert(
+        tree.end(),
+        {
+            option(kBoot, u"起動時に文字取得(&G)", u"Boot",
+                   u"Mirulexの起動と同時に選択文字列かマウス位置の文字を取得します"),
+            option(kWeb, u"Webページ選択文字取得(&W)", u"Web",
+                   u"Webページ上でドラッグ選択した文字を自動で取得します"),
+            option(kActivate, u"ウィンドウ外クリックで終了(&C)", u"Activate",
+                   u"非アクティブになるとMirulexを終了します"),
+            option(kMousePos, u"マウス位置で起動(&M)", u"MousePos",
+                   u"Mirulexをマウス位置で起動させます"),
+            entry(mnuPopMenu, kTransparency, u"透明化(&T)"),
+            level(1, u"10%"),
+            level(2, u"20%"),
+            level(3, u"30%"),
+            level(4, u"40%"),
+            level(5, u"50%"),
+            level(6, u"60%"),
+            level(7, u"70%"),
+            level(8, u"80%"),
+            level(9, u"90%"),
+            level(kOpaque, u"100%"),
+            fontSize,
+            separator(kSeparatorBelowFontSize),
+            option(kEx, u"Exモード(&E)", u"Ex", u"日本語と外国語の自動判別翻訳を行うモード"),
+            separator(kSeparatorBelowEx),
+            entry(mnuPopMenu, kReadMe, u"ReadMeを開く(&R)...", u"ReadMe.txtを開きます"),
+            // The help text follows the home page's address.
+            entry(mnuPopMenu, kHomePage, u"作者のHPへ(&H)", u"を開きます"),
+            entry(mnuPopMenu, kAbout, u"バージョン情報(&A)...", u"バージョン情報、作者情報の表示"),
+            separator(kSeparatorBelowAbout),
+            entry(mnuPopMenu, kUpdater, u"自動更新(&U)...", u"Mirulexの自動更新を行います"),
+            separator(kSeparatorBelowUpdater),
+            entry(mnuPopMenu, kExit, u"終了(&X)", u"Mirulexを終了します"),
+            popup(mnuPop2, u"ポップアップ2"),
+            entry(mnuPop2Item, kToJapanese, u"→日"),
+            entry(mnuPop2Item, kFromJapanese, u"日→"),
+            popup(mnuPop3, u"ポップアップ3"),
+            entry(mnuPop3Item, kCopyInput, u"検索テキストコピー",
+                  u"入力した文字をクリップボードにコピー"),
+            entry(mnuPop3Item, kCopyResult, u"結果テキストコピー",
+                  u"出力された文字をクリップボードにコピー"),
+            entry(mnuPop3Item, kClear, u"クリア", u"文字をクリアします"),
+        });
+    return tree;
+}
+
+const std::vector<MenuEntry>& tree() {
+    static const std::vector<MenuEntry> kTree = buildTree();
+    return kTree;
+}
 
 constexpr std::size_t positionOf(int commandId) {
     return static_cast<std::size_t>(commandId - 1);
@@ -103,12 +149,13 @@ constexpr std::size_t positionOf(int commandId) {
 }  // namespace
 
 std::span<const MenuEntry> menuTree() {
-    return kTree;
+    return tree();
 }
 
 std::optional<int> commandIdOf(MenuControl control, int index) {
-    for (std::size_t position = 0; position < kTree.size(); ++position) {
-        if (kTree[position].control == control && kTree[position].index == index) {
+    const auto& entries = tree();
+    for (std::size_t position = 0; position < entries.size(); ++position) {
+        if (entries[position].control == control && entries[position].index == index) {
             return static_cast<int>(position) + 1;
         }
     }
@@ -116,13 +163,13 @@ std::optional<int> commandIdOf(MenuControl control, int index) {
 }
 
 const MenuEntry& entryById(int commandId) {
-    assert(commandId >= 1 && positionOf(commandId) < kTree.size());
-    return kTree[positionOf(commandId)];
+    assert(commandId >= 1 && positionOf(commandId) < tree().size());
+    return tree()[positionOf(commandId)];
 }
 
 bool opensSubmenu(int commandId) {
     const auto next = positionOf(commandId) + 1;
-    return next < kTree.size() && kTree[next].level > entryById(commandId).level &&
+    return next < tree().size() && tree()[next].level > entryById(commandId).level &&
            entryById(commandId).level > 0;
 }
 

@@ -23,6 +23,38 @@ enum class MenuControl {
 // Index of a control that is not an array.
 inline constexpr int kNoIndex = -1;
 
+// The entries by name; the values are the element indices that the commands compare.
+namespace menu {
+// mnuPopMenu, the options menu.
+inline constexpr int kExAutoTranslation = 0;  // the submenu of the start-up lookup in Ex mode
+inline constexpr int kAutoTranslation = 1;    // the same outside Ex mode
+inline constexpr int kBoot = 2;
+inline constexpr int kWeb = 3;
+inline constexpr int kActivate = 4;
+inline constexpr int kMousePos = 5;
+inline constexpr int kTransparency = 7;
+inline constexpr int kFontSize = 8;
+inline constexpr int kSeparatorBelowFontSize = 10;
+inline constexpr int kEx = 70;
+inline constexpr int kSeparatorBelowEx = 89;
+inline constexpr int kReadMe = 90;
+inline constexpr int kHomePage = 91;
+inline constexpr int kAbout = 92;
+inline constexpr int kSeparatorBelowAbout = 96;
+inline constexpr int kUpdater = 97;
+inline constexpr int kSeparatorBelowUpdater = 98;
+inline constexpr int kExit = 99;
+// mnuTrans: level n makes the window n tenths opaque.
+inline constexpr int kOpaque = 10;
+// mnuPop2Item, the direction menu.
+inline constexpr int kToJapanese = 1;
+inline constexpr int kFromJapanese = 2;
+// mnuPop3Item, the copy-and-clear menu of the drag handle.
+inline constexpr int kCopyInput = 1;
+inline constexpr int kCopyResult = 2;
+inline constexpr int kClear = 3;
+}  // namespace menu
+
 enum class Shown { Yes, Never, AsPopupOnly, InExMode, OutsideExMode };
 
 // What choosing the entry does to the check marks before its command runs.
@@ -43,6 +75,8 @@ struct MenuEntry {
     int level;
     CheckRule checkRule = CheckRule::None;
     QStringView settingsKey = {};
+    // Shown in the main window's caption while the entry is highlighted; none shows the title.
+    QStringView help = {};
 
     [[nodiscard]] bool isSeparator() const { return caption == u"-"; }
 };

@@ -2,26 +2,28 @@
 
 #include <algorithm>
 #include <array>
+#include <ranges>
+
+#include "core/mode_table.h"
 
 namespace mirulex::commands {
 
 namespace {
 
-constexpr std::array<QStringView, 7> kExTabs{
-    u"日⇔英", u"日⇔仏", u"日⇔韓", u"日⇔中", u"国語辞書", u"読み仮名", u"Wikipedia",
-};
+template <bool exMode>
+constexpr auto tabsOf() {
+    constexpr auto hasTab = [](const modes::Mode& mode) {
+        return modes::hasTab(mode.placement(exMode));
+    };
+    std::array<QStringView, std::ranges::count_if(modes::kModes, hasTab)> tabs{};
+    std::ranges::copy(
+        modes::kModes | std::views::filter(hasTab) | std::views::transform(&modes::Mode::caption),
+        tabs.begin());
+    return tabs;
+}
 
-constexpr std::array<QStringView, 11> kNormalTabs{
-    u"英→日", u"日→英", u"仏→日",    u"日→仏",    u"韓→日",     u"日→韓",
-    u"中→日", u"日→中", u"国語辞書", u"読み仮名", u"Wikipedia",
-};
-
-constexpr std::array<QStringView, 4> kWithoutDirection{
-    u"言語識別",
-    u"国語辞書",
-    u"読み仮名",
-    u"Wikipedia",
-};
+constexpr auto kExTabs = tabsOf<true>();
+constexpr auto kNormalTabs = tabsOf<false>();
 
 }  // namespace
 
@@ -33,12 +35,16 @@ std::span<const QStringView> tabList(bool exMode) {
 }
 
 std::optional<DirectionCaptions> directionCaptions(QStringView tabCaption) {
-    if (tabCaption.isEmpty() ||
-        std::ranges::find(kWithoutDirection, tabCaption) != kWithoutDirection.end()) {
+    const auto mode = modes::findMode(tabCaption);
+    if (!mode) {
         return std::nullopt;
     }
-    const QString k = tabCaption.last(1).toString();
-    return DirectionCaptions{k + QStringLiteral("→日"), QStringLiteral("日→") + k};
+    const auto toJapanese = modes::sameLanguage(*mode, modes::Direction::ToJapanese);
+    const auto fromJapanese = modes::sameLanguage(*mode, modes::Direction::FromJapanese);
+    if (!toJapanese || !fromJapanese) {
+        return std::nullopt;
+    }
+    return DirectionCaptions{toJapanese->caption.toString(), fromJapanese->caption.toString()};
 }
 
 }  // namespace mirulex::commands

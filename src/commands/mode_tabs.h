@@ -12,14 +12,14 @@ namespace mirulex::commands {
 
 // The captions of mnuPop2Item(1) and mnuPop2Item(2) for a tab.
 struct DirectionCaptions {
-    QString toJapanese;    // k + "→日"
-    QString fromJapanese;  // "日→" + k
+    QString toJapanese;    // the one-way mode into Japanese, "英→日" for "日⇔英"
+    QString fromJapanese;  // the one-way mode out of Japanese, "日→英" for "日⇔英"
 
     friend bool operator==(const DirectionCaptions&, const DirectionCaptions&) = default;
 };
 
-// The direction menu of a tab, k being the caption's last character. None for the modes without
-// a direction ("言語識別", "国語辞書", "読み仮名", "Wikipedia") and for an empty caption.
+// The direction menu of a tab: the two one-way modes of its language. None for the modes
+// without a language and for a caption that names no mode.
 [[nodiscard]] std::optional<DirectionCaptions> directionCaptions(QStringView tabCaption);
 
 }  // namespace mirulex::commands

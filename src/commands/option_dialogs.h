@@ -6,7 +6,7 @@
 
 namespace mirulex::commands {
 
-// The font-size dialog of mnuPopMenu(8).
+// The font-size dialog of the entry menu::kFontSize.
 inline constexpr QStringView kFontSizeTitle = u"フォントサイズ変更";
 inline constexpr QStringView kFontSizePrompt = u"フォントサイズを入力して下さい\r\n(8～72)";
 // Its buttons, whatever the desktop theme and Qt's catalogue would call them.

@@ -14,10 +14,6 @@ namespace mirulex::commands {
 
 namespace {
 
-constexpr int kExModeIndex = 70;
-constexpr int kReadMeIndex = 90;
-constexpr int kUpdaterIndex = 97;
-
 std::size_t popupSlot(MenuControl popup) {
     switch (popup) {
         case MenuControl::mnuPop:
@@ -128,8 +124,8 @@ int PopupMenus::checkedIndex(MenuControl control) const {
 }
 
 void PopupMenus::setDirectionCaptions(const DirectionCaptions& captions) {
-    action(MenuControl::mnuPop2Item, 1)->setText(captions.toJapanese);
-    action(MenuControl::mnuPop2Item, 2)->setText(captions.fromJapanese);
+    action(MenuControl::mnuPop2Item, menu::kToJapanese)->setText(captions.toJapanese);
+    action(MenuControl::mnuPop2Item, menu::kFromJapanese)->setText(captions.fromJapanese);
 }
 
 void PopupMenus::onTriggered(QAction& action) {
@@ -147,7 +143,7 @@ bool PopupMenus::click(MenuControl control, int index) {
         return false;
     }
     applyCheckRule(entryById(*id));
-    if (control == MenuControl::mnuPopMenu && index == kExModeIndex) {
+    if (control == MenuControl::mnuPopMenu && index == menu::kEx) {
         showAutoTranslationSubmenu(isChecked(control, index));
     }
     emit chosen(control, index);
@@ -179,14 +175,14 @@ void PopupMenus::applyCheckRule(const MenuEntry& entry) {
 }
 
 void PopupMenus::showAutoTranslationSubmenu(bool exMode) {
-    action(MenuControl::mnuPopMenu, 0)->setVisible(exMode);
-    action(MenuControl::mnuPopMenu, 1)->setVisible(!exMode);
+    action(MenuControl::mnuPopMenu, menu::kExAutoTranslation)->setVisible(exMode);
+    action(MenuControl::mnuPopMenu, menu::kAutoTranslation)->setVisible(!exMode);
 }
 
 void PopupMenus::updateLaunchEntries() {
     const LaunchEntries available = availableLaunchEntries(applicationFolder_);
-    action(MenuControl::mnuPopMenu, kReadMeIndex)->setEnabled(available.readMe);
-    action(MenuControl::mnuPopMenu, kUpdaterIndex)->setEnabled(available.updater);
+    action(MenuControl::mnuPopMenu, menu::kReadMe)->setEnabled(available.readMe);
+    action(MenuControl::mnuPopMenu, menu::kUpdater)->setEnabled(available.updater);
 }
 
 void PopupMenus::popupAtCursor(MenuControl popup) const {

@@ -48,7 +48,7 @@ class PopupMenus : public QObject {
     void setDirectionCaptions(const DirectionCaptions& captions);
 
     // Runs an entry as if it had been chosen: applies its check-mark rule (and for
-    // mnuPopMenu(70) shows the auto-translation submenu of the new mode), then emits chosen.
+    // menu::kEx shows the auto-translation submenu of the new mode), then emits chosen.
     // False, doing nothing, when the entry does not exist.
     bool click(MenuControl control, int index);
 

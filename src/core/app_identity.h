@@ -2,13 +2,12 @@
 
 #include <QString>
 
+#include "core/version.h"
+
 namespace mirulex {
 
 // The application title: the window caption and the title of every message box.
 inline const QString kAppTitle = QStringLiteral("Mirulex");
-inline constexpr int kVersionMajor = 1;
-inline constexpr int kVersionMinor = 7;
-inline constexpr int kVersionRevision = 4;
 // The installed desktop entry (and icon) name, also the AppStream component id.
 inline const QString kDesktopEntryId = QStringLiteral("org.mirulex.Mirulex");
 

@@ -16,6 +16,7 @@
 #include <chrono>
 
 #include "core/input_hold.h"
+#include "core/logging.h"
 #include "lookup/plain_http_exchange.h"
 
 namespace mirulex {
@@ -119,9 +120,11 @@ class NetworkHttpRequest final : public HttpRequest {
         }
         spent_ = true;
         if (!isPlainMethod(method_) || !isFetchable(url_)) {
+            qCInfo(lcLookup) << "Not fetched:" << method_ << addressForLog();
             return false;
         }
         if (!fetch()) {
+            qCInfo(lcLookup) << "No answer from" << addressForLog();
             body_.clear();
             contentType_.clear();
             return false;
@@ -134,6 +137,11 @@ class NetworkHttpRequest final : public HttpRequest {
     [[nodiscard]] QString responseText() const override { return decodeBody(body_, contentType_); }
 
   private:
+    // Without the query, which holds the text looked up.
+    [[nodiscard]] QString addressForLog() const {
+        return url_.toDisplayString(QUrl::RemoveQuery | QUrl::RemoveUserInfo);
+    }
+
     // What one exchange with a server came to: a whole answer (possibly a redirect) or nothing.
     struct Answer {
         bool complete{false};

@@ -1,5 +1,6 @@
 #include "lookup/lookup_engine.h"
 
+#include "core/logging.h"
 #include "lookup/ansi_code_page.h"
 #include "lookup/busy_state.h"
 #include "lookup/encyclopedia_route.h"
@@ -17,11 +18,16 @@ QString firstLine(const QString& text) {
     return end < 0 ? text : text.left(end);
 }
 
+bool hasRoute(const QString& key, RouteKind route) {
+    const std::optional<Mode> mode = findMode(key);
+    return mode && mode->route == route;
+}
+
 ResultSurface surfaceFor(const QString& key) {
-    if (key == kDictionaryKey) {
+    if (hasRoute(key, RouteKind::Dictionary)) {
         return ResultSurface::Dictionary;
     }
-    if (key == kEncyclopediaKey) {
+    if (hasRoute(key, RouteKind::Encyclopedia)) {
         return ResultSurface::Encyclopedia;
     }
     return ResultSurface::OutputPane;
@@ -42,7 +48,7 @@ void LookupEngine::sTranslate(int lngIndex, QString& strKey) {
     } else if (strKey.isEmpty()) {
         return;
     }
-    if (strKey == kDictionaryKey) {
+    if (hasRoute(strKey, RouteKind::Dictionary)) {
         const QString line = firstLine(host_.inputText());
         host_.setInputText(line);
     }
@@ -62,6 +68,7 @@ void LookupEngine::sTranslate(int lngIndex, QString& strKey) {
 void LookupEngine::runRoute(const QString& key, HttpRequest& request, const QString& text) {
     const std::optional<Mode> mode = findMode(key);
     if (!mode) {
+        qCInfo(lcLookup) << "No lookup mode is called" << key;
         return;
     }
     switch (mode->route) {

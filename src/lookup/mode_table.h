@@ -4,15 +4,17 @@
 #include <QStringView>
 #include <optional>
 
+#include "core/mode_table.h"
+
 namespace mirulex::lookup {
 
-enum class RouteKind { English, Page, Dictionary, Reading, LanguageIdentification, Encyclopedia };
+using RouteKind = modes::Route;
 
 // Direction of sTranslateEnglish.
 enum class EnglishDirection { ChooseFromText = 0, EnglishToJapanese = 1, JapaneseToEnglish = 2 };
 
-// One row of the mode table. Page rows carry the pair prefix for each direction; one-way rows
-// have the same prefix twice, two-way rows choose by whether the text is Japanese.
+// What the dispatcher runs for a mode. Page routes carry the pair prefix for each direction;
+// one-way modes have the same prefix twice, two-way modes choose by whether the text is Japanese.
 struct Mode {
     RouteKind route;
     EnglishDirection direction = EnglishDirection::ChooseFromText;
@@ -20,10 +22,7 @@ struct Mode {
     QStringView prefixToJapanese;
 };
 
-inline constexpr QStringView kDictionaryKey = u"国語辞書";
-inline constexpr QStringView kEncyclopediaKey = u"Wikipedia";
-
-// The row of a mode key (compared whole and case-sensitively), or none.
+// The route of a mode key (compared whole and case-sensitively), or none.
 [[nodiscard]] std::optional<Mode> findMode(QStringView key);
 
 }  // namespace mirulex::lookup

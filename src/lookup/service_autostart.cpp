@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include "core/input_hold.h"
+#include "core/logging.h"
 #include "host/file_replace.h"
 
 namespace mirulex::lookup {
@@ -203,7 +204,11 @@ bool ServiceAutoStart::startIfRefused(const QString& address) {
     const QUrl url(address);
     const auto port = static_cast<quint16>(url.port(80));
     if (listenerOwner_(port) != host::PortOwner::nobody ||
-        probe(url.host(), port, kProbeTimeout) != Probe::refused || !start_(port)) {
+        probe(url.host(), port, kProbeTimeout) != Probe::refused) {
+        return false;
+    }
+    if (!start_(port)) {
+        qCInfo(lcService, "The local service for port %u could not be started", port);
         return false;
     }
     // The service binds its port before it loads anything, so this wait is short; the request
@@ -219,6 +224,8 @@ bool ServiceAutoStart::startIfRefused(const QString& address) {
             return false;
         }
     }
+    qCInfo(lcService, "The local service started for port %u did not answer within %lld ms", port,
+           static_cast<long long>(wait_.count()));
     return false;
 }
 

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "commands/popup_menus.h"
+#include "core/version.h"
 #include "main_window_fixture.h"
 #include "support/scoped_tmpfs.h"
 
@@ -688,7 +689,8 @@ TEST_F(LifecycleTest, AboutMessageNamesVersionAndAuthorAndHoldsOffTheAutoClose) 
     ASSERT_EQ(answerer.shown().size(), 1U);
     const ShownModal& about = answerer.shown().front();
     EXPECT_EQ(about.title, QStringLiteral("Mirulex"));
-    EXPECT_EQ(about.text, QStringLiteral("Mirulex Ver1.7.4\t作者 ぽるたん"));
+    EXPECT_EQ(about.text,
+              QStringLiteral("Mirulex Ver%1\t作者 ぽるたん").arg(QLatin1String(kVersionText)));
     EXPECT_EQ(about.buttons, QMessageBox::Ok);
     EXPECT_TRUE(about.busy);
     EXPECT_TRUE(about.survivedDeactivation);

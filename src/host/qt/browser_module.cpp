@@ -3,6 +3,7 @@
 #include <QPluginLoader>
 #include <QtDebug>
 
+#include "core/logging.h"
 #include "core/part_paths.h"
 #include "host/browser_engine.h"
 
@@ -38,9 +39,9 @@ BrowserEngine* browserEngine() {
     QPluginLoader loader(path);
     state.engine = qobject_cast<BrowserEngine*>(loader.instance());
     if (state.engine == nullptr) {
-        qWarning().noquote() << QStringLiteral(
-                                    "No browser available: %1 is not a browser module (%2)")
-                                    .arg(path, loader.errorString());
+        qCWarning(lcBrowser).noquote()
+            << QStringLiteral("No browser available: %1 is not a browser module (%2)")
+                   .arg(path, loader.errorString());
     }
     return state.engine;
 }

@@ -8,14 +8,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLoggingCategory>
 
+#include "core/logging.h"
 #include "host/file_replace.h"
 
 namespace mirulex::host {
 namespace {
-
-Q_LOGGING_CATEGORY(lcAccessibilitySwitch, "mirulex.accessibility", QtWarningMsg)
 
 constexpr int kRestoreTimeoutMs = 2000;
 
@@ -49,7 +47,7 @@ AccessibilitySwitch::~AccessibilitySwitch() {
     if (reply.type() == QDBusMessage::ReplyMessage) {
         QFile::remove(record_);
     } else {
-        qCWarning(lcAccessibilitySwitch, "The accessibility setting could not be put back: %s",
+        qCWarning(lcCapture, "The accessibility setting could not be put back: %s",
                   qPrintable(reply.errorMessage()));
     }
 }
@@ -83,8 +81,7 @@ void AccessibilitySwitch::switchOn() {
                          }
                          if (!QDir().mkpath(QFileInfo(record_).absolutePath()) ||
                              !replaceFileContents(record_, "1\n")) {
-                             qCWarning(lcAccessibilitySwitch,
-                                       "Accessibility stays off: %s cannot be written",
+                             qCWarning(lcCapture, "Accessibility stays off: %s cannot be written",
                                        qPrintable(record_));
                              return;
                          }

@@ -4,19 +4,18 @@
 #include <atspi/atspi.h>
 
 #include <QElapsedTimer>
-#include <QLoggingCategory>
 #include <QRect>
 #include <chrono>
 #include <map>
 #include <utility>
 #include <vector>
 
+#include "core/logging.h"
+
 namespace mirulex::host {
 namespace {
 
 using std::chrono::milliseconds;
-
-Q_LOGGING_CATEGORY(lcAccessibilityBus, "mirulex.capture.accessibility", QtWarningMsg)
 
 // One call may wait this long for its answer (libatspi may wait twice as long on an application
 // that does not answer), one query this long in all: with the one call that may still be
@@ -346,7 +345,7 @@ struct AtspiProbe::State {
             joined = atspi_init() == 0;
             atspi_set_timeout(kCallTimeoutMs, kCallTimeoutMs);
             if (!joined) {
-                qCWarning(lcAccessibilityBus,
+                qCWarning(lcCapture,
                           "The accessibility bus cannot be reached: text under the pointer and "
                           "selections in web pages are not read in this run");
             }
@@ -374,6 +373,11 @@ struct AtspiProbe::State {
             documents = {};
         }
         if (query.timedOut()) {
+            qCInfo(lcCapture,
+                   "Process %lld did not answer on the accessibility bus within %d ms; "
+                   "it is not asked again for %lld ms",
+                   static_cast<long long>(pid), kCallTimeoutMs,
+                   static_cast<long long>(kHungPauseMs));
             hung[pid].start();
         }
     }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/logging.h"
 #include "core/part_paths.h"
 
 // Xlib last: its macros (None, Bool, Status) clash with names in Qt's headers.
@@ -277,7 +278,7 @@ bool X11Clipboard::startKeeper(const ClipboardContent& content) {
             continue;
         }
         if (keeper.error() == QProcess::FailedToStart) {
-            qWarning("mirulex: cannot start %s", qPrintable(keeper.program()));
+            qCWarning(lcCapture, "Cannot start %s", qPrintable(keeper.program()));
             return false;
         }
         if (keeper.exitStatus() == QProcess::NormalExit && keeper.exitCode() == 0) {

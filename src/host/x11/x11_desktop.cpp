@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/logging.h"
 #include "host/x11/terminal_classes.h"
 #include "host/x11/x11_selection.h"
 
@@ -153,6 +154,9 @@ std::unique_ptr<X11Desktop> X11Desktop::open() {
     int major = 0;
     int minor = 0;
     connection->hasXTest = XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor);
+    if (!connection->hasXTest) {
+        qCInfo(lcCapture, "The X server has no XTest extension: no key can be sent");
+    }
     connection->netWmName = XInternAtom(display, "_NET_WM_NAME", False);
     connection->utf8String = XInternAtom(display, "UTF8_STRING", False);
     connection->wmState = XInternAtom(display, "WM_STATE", False);
@@ -168,12 +172,18 @@ X11Desktop::~X11Desktop() = default;
 
 void X11Desktop::sendKey(quint8 virtualKey, bool down) {
     const KeySym keysym = keysymFor(virtualKey);
-    if (!connection_->hasXTest || keysym == NoSymbol) {
+    if (!connection_->hasXTest) {
+        return;
+    }
+    if (keysym == NoSymbol) {
+        qCInfo(lcCapture, "Key 0x%02x has no X key symbol and is not sent", virtualKey);
         return;
     }
     Display* const display = connection_->get();
     const KeyCode keycode = XKeysymToKeycode(display, keysym);
     if (keycode == 0) {
+        qCInfo(lcCapture, "Key 0x%02x is on no key of the keyboard map and is not sent",
+               virtualKey);
         return;
     }
     XTestFakeKeyEvent(display, keycode, down ? True : False, CurrentTime);

@@ -4,6 +4,8 @@
 
 #include <map>
 
+#include "commands/wnd_proc.h"
+
 namespace mirulex::commands {
 namespace {
 
@@ -36,7 +38,7 @@ std::map<int, QString> helpTextTable() {
 }
 
 WndProcState state() {
-    return {.blnBusy = false, .autoCloseChecked = true, .homePage = kHomePage};
+    return {.autoClose = {.blnBusy = false, .autoCloseChecked = true}, .homePage = kHomePage};
 }
 
 WndProcAction caption(const QString& text) {
@@ -91,7 +93,8 @@ class AutoCloseTest : public testing::TestWithParam<ActivateCase> {};
 
 TEST_P(AutoCloseTest, ClosesOnlyWhenDeactivatedIdleAndChecked) {
     const WndProcState current{
-        .blnBusy = GetParam().busy, .autoCloseChecked = GetParam().autoClose, .homePage = {}};
+        .autoClose = {.blnBusy = GetParam().busy, .autoCloseChecked = GetParam().autoClose},
+        .homePage = {}};
     EXPECT_EQ(fWndProc(kWmActivate, GetParam().wParam, false, current).kind, GetParam().expected);
 }
 

@@ -1,0 +1,9 @@
+#include "commands/auto_close.h"
+
+namespace mirulex::commands {
+
+bool closesOnDeactivation(std::int32_t activateArgument, const AutoCloseState& state) {
+    return activateArgument == 0 && !state.blnBusy && state.autoCloseChecked;
+}
+
+}  // namespace mirulex::commands
