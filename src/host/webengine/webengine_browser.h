@@ -14,6 +14,8 @@ class QWebEngineLoadingInfo;
 
 namespace mirulex::host {
 
+class PrivateNetworkGuard;
+
 class SilentPage;
 
 // Browser on Qt WebEngine, shown in a plain container widget that the window lays out. The
@@ -84,6 +86,8 @@ class WebEngineBrowser : public WidgetBrowser {
     // The address that Navigate2 already raised BeforeNavigate2 for, so the engine's own
     // request for it is not raised a second time.
     QUrl approvedUrl_;
+    // Owned by the profile; set with the engine.
+    PrivateNetworkGuard* guard_ = nullptr;
     // Drops the queued completion of a blank page when another navigation came first.
     quint64 navigationSerial_ = 0;
     // What setBodyInnerHtml wrote into the current document, as written.

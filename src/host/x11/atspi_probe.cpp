@@ -7,7 +7,6 @@
 #include <QRect>
 #include <chrono>
 #include <map>
-#include <utility>
 #include <vector>
 
 #include "core/logging.h"
@@ -318,8 +317,6 @@ std::vector<Object> objectsBelow(Query& query, AtspiAccessible* object, AtspiRol
 }  // namespace
 
 struct AtspiProbe::State {
-    bool tried = false;
-    bool joined = false;
     std::map<qint64, Object> applications;
     // When each process was last looked for on the bus and not found (a toolkit without
     // accessible widgets, such as a terminal's): asking again costs a question per application.
@@ -338,19 +335,22 @@ struct AtspiProbe::State {
     };
     Documents documents;
 
-    // Once only: libatspi keeps the outcome of its first start. Without a bus (the session's
-    // has gone), its next call would end the process, so there is no probing at all then.
-    bool join() {
-        if (!std::exchange(tried, true)) {
-            joined = atspi_init() == 0;
+    bool join() { return busReachable(); }
+
+    // Once for the process: libatspi keeps the outcome of its first start. Without a bus (the
+    // session's has gone), its next call would end the process, so there is no probing then.
+    static bool busReachable() {
+        static const bool reachable = [] {
+            const bool started = atspi_init() == 0;
             atspi_set_timeout(kCallTimeoutMs, kCallTimeoutMs);
-            if (!joined) {
+            if (!started) {
                 qCWarning(lcCapture,
                           "The accessibility bus cannot be reached: text under the pointer and "
                           "selections in web pages are not read in this run");
             }
-        }
-        return joined;
+            return started;
+        }();
+        return reachable;
     }
 
     bool isPaused(qint64 pid) {
