@@ -155,10 +155,12 @@ void frmMain::onDeactivated() {
         return;
     }
     constexpr std::int32_t kMinimizedFlag = 0x10000;
-    const commands::WndProcState state{.autoClose = {.blnBusy = blnBusy_,
-                                                     .autoCloseChecked = menus_->isChecked(
-                                                         MenuControl::mnuPopMenu, menu::kActivate)},
-                                       .homePage = services_.homePage};
+    const commands::WndProcState state{
+        .autoClose = {.blnBusy = blnBusy_,
+                      .autoCloseChecked =
+                          menus_->isChecked(MenuControl::mnuPopMenu, menu::kActivate),
+                      .watcherChecked = menus_->isChecked(MenuControl::mnuPopMenu, menu::kWeb)},
+        .homePage = services_.homePage};
     const auto action =
         commands::fWndProc(commands::kWmActivate, isMinimized() ? kMinimizedFlag : 0, false, state);
     if (action.kind == commands::WndProcAction::Kind::Close) {

@@ -5,9 +5,17 @@
 namespace mirulex {
 namespace {
 
+// An object without text of its own (an empty box, a container the search ended in) gives way
+// to the window's title.
 QString windowText(host::Desktop& desktop, const std::optional<host::AccessibleObject>& object,
                    host::WindowId window) {
-    return object ? object->text.value_or(object->name) : desktop.fGetWindowText(window);
+    if (object && object->text && !object->text->isEmpty()) {
+        return *object->text;
+    }
+    if (object && !object->name.isEmpty()) {
+        return object->name;
+    }
+    return desktop.fGetWindowText(window);
 }
 
 bool isOnlySpaces(const QString& text) {

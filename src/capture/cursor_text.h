@@ -9,8 +9,8 @@
 namespace mirulex {
 
 // The window text of the thing at the point, as an edit box gives its contents and a label or
-// button its caption: the accessible object's text, else its name; over an application that
-// exposes no objects, the title of the window.
+// button its caption: the accessible object's text, else its name; when it has neither, or over
+// an application that exposes no objects, the title of the window.
 [[nodiscard]] QString fGetWindowTextAt(host::Desktop& desktop, QPoint screenPoint,
                                        host::WindowId window);
 

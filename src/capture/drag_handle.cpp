@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QWidget>
 
+#include "capture/captured_text.h"
 #include "capture/cursor_text.h"
 #include "capture/handle_pictures.h"
 
@@ -24,7 +25,7 @@ DragHandle::DragHandle(QLabel& handle, QWidget& window, host::Desktop& desktop,
     read_.setInterval(0);
     connect(&read_, &QTimer::timeout, this, [this] {
         if (const std::optional<QString> text = sGetCursorText(desktop_)) {
-            setInputText_(*text);
+            setInputText_(capturedText(*text));
         }
     });
     handle_.installEventFilter(this);

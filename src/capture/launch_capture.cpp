@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "capture/captured_text.h"
 #include "capture/cursor_text.h"
 #include "capture/mod_clipboard.h"
 #include "core/mod_ini.h"
@@ -12,8 +13,14 @@ namespace {
 
 // Ctrl+C to the application in front; true when text arrived on the clipboard, which then goes
 // into capture.strCopiedText.
+// The clipboard is cleared only when all of it was saved: otherwise no key is pressed and the
+// clipboard is left as it is.
 bool copyByKeys(host::Desktop& desktop, host::Clipboard& clipboard, LaunchCapture& capture) {
-    capture.savedClipboard = clipboard.save();
+    host::ClipboardContent saved = clipboard.save();
+    if (!saved.whole) {
+        return false;
+    }
+    capture.savedClipboard = std::move(saved);
     sClearClipboard(clipboard);
     desktop.processPendingEvents();
     desktop.releaseModifiers(kModifierPatience);
@@ -32,12 +39,13 @@ bool copyByKeys(host::Desktop& desktop, host::Clipboard& clipboard, LaunchCaptur
     return copied.has_value();
 }
 
-// The text selected in the terminal in front, if it holds the selection.
-bool copyTerminalSelection(host::WindowId terminal, const host::Clipboard& clipboard,
-                           LaunchCapture& capture) {
-    const std::optional<QString> selected = clipboard.selectionTextOf(terminal);
-    capture.strCopiedText = textBeforeNul(selected.value_or(QString()));
-    return selected.has_value();
+// The text selected in the window in front, if its application holds the selection.
+std::optional<QString> windowSelection(host::WindowId window, const host::Clipboard& clipboard) {
+    const std::optional<QString> selected = clipboard.selectionTextOf(window);
+    if (!selected) {
+        return std::nullopt;
+    }
+    return textBeforeNul(*selected);
 }
 
 }  // namespace
@@ -66,11 +74,22 @@ LaunchCapture runLaunchCapture(host::Desktop& desktop, host::Clipboard& clipboar
     if (boot == 0) {
         return capture;
     }
+    // The selection itself first: it needs no key and leaves the clipboard alone. A terminal
+    // gets no keys at all (Ctrl+C would interrupt the program running in it), so there even an
+    // empty selection is the answer.
     const host::WindowId foreground = desktop.foregroundWindow();
-    const bool copied = desktop.isTerminalWindow(foreground)
-                            ? copyTerminalSelection(foreground, clipboard, capture)
-                            : copyByKeys(desktop, clipboard, capture);
-    if (copied) {
+    const bool terminal = desktop.isTerminalWindow(foreground);
+    if (const std::optional<QString> selected = windowSelection(foreground, clipboard);
+        selected && (terminal || !selected->isEmpty())) {
+        capture.strCopiedText = *selected;
+        return capture;
+    }
+    if (const std::optional<QString> selected = desktop.activeSelection();
+        selected && !selected->isEmpty()) {
+        capture.strCopiedText = textBeforeNul(*selected);
+        return capture;
+    }
+    if (!terminal && desktop.capabilities().keys && copyByKeys(desktop, clipboard, capture)) {
         return capture;
     }
     const QPoint cursor = desktop.cursorPosition();
@@ -87,7 +106,8 @@ LaunchCapture runLaunchCapture(host::Desktop& desktop, host::Clipboard& clipboar
 }
 
 QString launchCaptureText(const LaunchCapture& capture) {
-    return capture.strBootWindowText.isEmpty() ? capture.strCopiedText : capture.strBootWindowText;
+    return capturedText(capture.strBootWindowText.isEmpty() ? capture.strCopiedText
+                                                            : capture.strBootWindowText);
 }
 
 void restoreSavedClipboard(LaunchCapture& capture, host::Clipboard& clipboard) {

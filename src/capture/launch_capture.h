@@ -36,11 +36,12 @@ struct LaunchCapture {
 void sPressKeys(host::Desktop& desktop, quint8 key1, quint8 key2, quint8 key3);
 
 // The capture at launch, run before any window of the program exists: unless Boot is 0 in the
-// settings file, saves and empties the clipboard, sends Ctrl+C to the application in front and
+// settings file, takes the text selected in the application in front (its PRIMARY selection,
+// else its focused object's selection through accessibility); failing that, and when the whole
+// clipboard could be saved, empties the clipboard, sends Ctrl+C to the application in front and
 // waits briefly for its copy; when no text arrives, reads the text of the window under the
-// mouse. A terminal in front gets no keys (Ctrl+C would interrupt the program running in it):
-// its selected text is taken instead. When start-up ends without a window the saved clipboard
-// goes back, so that it is not lost.
+// mouse. A terminal in front gets no keys (Ctrl+C would interrupt the program running in it).
+// When start-up ends without a window the saved clipboard goes back, so that it is not lost.
 [[nodiscard]] LaunchCapture runLaunchCapture(host::Desktop& desktop, host::Clipboard& clipboard,
                                              const QString& iniFile);
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include "capture/captured_text.h"
+
 namespace mirulex {
 
 using namespace std::chrono_literals;
@@ -42,7 +44,7 @@ void SelectionWatcher::tick() {
         return;
     }
     if (const auto selection = desktop_.documentSelection(window, point)) {
-        setInputText_(selectionText(*selection));
+        setInputText_(capturedText(selectionText(*selection)));
     }
 }
 

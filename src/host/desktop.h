@@ -78,6 +78,9 @@ class Desktop {
     // window shows no web document. Cheap when asked again for the same window.
     [[nodiscard]] virtual std::optional<DocumentSelection> documentSelection(
         WindowId window, QPoint screenPoint) = 0;
+    // The text selected in the focused object of the active window, read without keys and
+    // without the clipboard; nothing when nothing is selected there or the desktop cannot tell.
+    [[nodiscard]] virtual std::optional<QString> activeSelection() = 0;
     // Asks the session to expose every application's widgets, also of those started later.
     // Returns at once; the answer is not awaited.
     virtual void switchOnAccessibility() = 0;
@@ -102,6 +105,9 @@ struct ClipboardContent {
         bool operator==(const Format&) const = default;
     };
     QList<Format> formats;
+    // False when the owner offered data that could not be saved (too large, too slow to come):
+    // putting this content back would lose that data.
+    bool whole = true;
 
     [[nodiscard]] bool isEmpty() const { return formats.isEmpty(); }
     bool operator==(const ClipboardContent&) const = default;
@@ -130,10 +136,11 @@ class Clipboard {
     // The clipboard's text as stored, NUL characters included; nothing when it holds no text
     // (empty, or only data of other kinds such as a picture).
     [[nodiscard]] virtual std::optional<QString> text() const = 0;
-    // Every format the clipboard offers, within bounds of size and of the time its owner takes.
+    // Every format the clipboard offers, within bounds of size and of the time its owner takes;
+    // `whole` says whether every format fit in them.
     [[nodiscard]] virtual ClipboardContent save() const = 0;
     // Puts saved content back in place of whatever is there; empty content leaves the clipboard
-    // empty. True when the clipboard then holds it.
+    // empty. True when the clipboard then offers every format of it.
     virtual bool restore(const ClipboardContent& content) = 0;
     // Removes every kind of data: afterwards nothing owns the clipboard.
     virtual void clear() = 0;

@@ -27,7 +27,7 @@ class FakeDesktop : public host::Desktop {
     void processPendingEvents() override {}
 
     [[nodiscard]] host::DesktopCapabilities capabilities() const override {
-        return {.keys = true, .windows = true, .accessibility = true};
+        return {.keys = keys, .windows = true, .accessibility = true};
     }
     [[nodiscard]] host::WindowId foregroundWindow() const override { return foreground; }
     [[nodiscard]] host::WindowId fGetRootWindow(host::WindowId window) const override {
@@ -48,6 +48,7 @@ class FakeDesktop : public host::Desktop {
         }
         return std::nullopt;
     }
+    [[nodiscard]] std::optional<QString> activeSelection() override { return focusedSelection; }
     void switchOnAccessibility() override {}
     [[nodiscard]] bool isTerminalWindow(host::WindowId window) override {
         return terminals.contains(window);
@@ -63,6 +64,8 @@ class FakeDesktop : public host::Desktop {
     QHash<QPoint, host::AccessibleObject> objects;
     QMap<host::WindowId, host::DocumentSelection> documents;
     int applicationQuestions = 0;
+    bool keys = true;
+    std::optional<QString> focusedSelection;
 };
 
 }  // namespace mirulex::test

@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "capture/captured_text.h"
 #include "capture/cursor_text.h"
 #include "capture/selection_watcher.h"
 #include "support/fake_desktop.h"
@@ -38,7 +39,9 @@ TEST(CursorTextTest, NameElseWindowTextElseNothing) {
          QStringLiteral("日本語の文")},
         {"spaces and no text give the spaces",
          host::AccessibleObject{QStringLiteral("  "), std::nullopt}, true, QStringLiteral("  ")},
-        {"empty box gives empty", host::AccessibleObject{QString(), QString()}, true, QString()},
+        {"empty box gives the title", host::AccessibleObject{QString(), QString()}, true, title},
+        {"box without text gives the title", host::AccessibleObject{QString(), std::nullopt}, true,
+         title},
         {"no object gives the title", std::nullopt, true, title},
         {"no window leaves the pane", std::nullopt, false, std::nullopt},
         {"tab in the name is not a space",
@@ -55,6 +58,25 @@ TEST(CursorTextTest, NameElseWindowTextElseNothing) {
             desktop.titles.insert(kBrowser, title);
         }
         EXPECT_EQ(sGetCursorText(desktop), c.expected) << c.what;
+    }
+}
+
+TEST(CapturedTextTest, LongTextIsCutWithoutSplittingACharacter) {
+    const QString emoji = QStringLiteral("😀");  // two UTF-16 units
+    struct Case {
+        const char* what;
+        QString text;
+        QString expected;
+    };
+    const std::vector<Case> cases = {
+        {"short", QStringLiteral("abc"), QStringLiteral("abc")},
+        {"at the limit", QString(kMaxCapturedChars, u'a'), QString(kMaxCapturedChars, u'a')},
+        {"megabytes", QString(2 << 20, u'a'), QString(kMaxCapturedChars, u'a')},
+        {"pair across the limit", QString(kMaxCapturedChars - 1, u'a') + emoji,
+         QString(kMaxCapturedChars - 1, u'a')},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(capturedText(c.text), c.expected) << c.what;
     }
 }
 

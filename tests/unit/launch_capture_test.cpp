@@ -6,9 +6,11 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <optional>
 #include <vector>
 
+#include "capture/captured_text.h"
 #include "capture/mod_clipboard.h"
 #include "support/fake_desktop.h"
 
@@ -230,9 +232,9 @@ TEST_F(LaunchCaptureTest, CaptureRunsUnlessBootIsZero) {
         EXPECT_TRUE(capture.showWindow) << content.value_or("(no file)").constData();
         EXPECT_EQ(capture.strCopiedText, QStringLiteral("xyz"));
         // The keys go out only once no modifier is held; the copy is awaited, bounded.
-        EXPECT_THAT(journal_,
-                    ElementsAre("save", "clear", "events", "modifiers 500 ms", "key 11 down",
-                                "key 43 down", "key 43 up", "key 11 up", "wait 200 ms"))
+        EXPECT_THAT(journal_, ElementsAre("selection", "save", "clear", "events",
+                                          "modifiers 500 ms", "key 11 down", "key 43 down",
+                                          "key 43 up", "key 11 up", "wait 200 ms"))
             << content.value_or("(no file)").constData();
     }
 }
@@ -244,8 +246,80 @@ TEST_F(LaunchCaptureTest, ClipboardThatCannotReportOwnersGetsOneEventPass) {
     const LaunchCapture capture = run();
 
     EXPECT_EQ(capture.strCopiedText, QStringLiteral("xyz"));
-    EXPECT_THAT(journal_, ElementsAre("save", "clear", "events", "modifiers 500 ms", "key 11 down",
-                                      "key 43 down", "key 43 up", "key 11 up", "events"));
+    EXPECT_THAT(journal_,
+                ElementsAre("selection", "save", "clear", "events", "modifiers 500 ms",
+                            "key 11 down", "key 43 down", "key 43 up", "key 11 up", "events"));
+}
+
+// The selection itself, when it can be read, is taken without a key and without the clipboard.
+TEST_F(LaunchCaptureTest, SelectionReadDirectlyLeavesTheClipboardAlone) {
+    struct Case {
+        const char* what;
+        host::WindowId primaryOwner;
+        std::optional<QString> focusedSelection;
+        QString expectedInput;
+    };
+    const std::vector<Case> cases = {
+        {"primary of the application in front", kEditor, std::nullopt, "primary text"},
+        {"focused object's selection", 0, QStringLiteral("focused text"), "focused text"},
+        {"primary first", kEditor, QStringLiteral("focused text"), "primary text"},
+    };
+    for (const Case& c : cases) {
+        journal_.clear();
+        clipboard_.content = kTextAndPicture;
+        clipboard_.primaryOwner = c.primaryOwner;
+        clipboard_.primary = QStringLiteral("primary text");
+        desktop_.focusedSelection = c.focusedSelection;
+        desktop_.selection = QStringLiteral("xyz");
+
+        const LaunchCapture capture = run();
+
+        EXPECT_EQ(launchCaptureText(capture), c.expectedInput) << c.what;
+        EXPECT_FALSE(capture.savedClipboard.has_value()) << c.what;
+        EXPECT_THAT(journal_, ElementsAre("selection")) << c.what;
+        EXPECT_EQ(clipboard_.content, kTextAndPicture) << c.what;
+    }
+}
+
+// A clipboard that could not be saved whole, or a desktop without keys, is never cleared.
+TEST_F(LaunchCaptureTest, ClipboardNotSavedWholeOrNoKeysLeavesTheClipboardAlone) {
+    struct Case {
+        const char* what;
+        bool whole;
+        bool keys;
+    };
+    const std::vector<Case> cases = {
+        {"owner too slow or too large", false, true},
+        {"desktop without keys", true, false},
+    };
+    for (const Case& c : cases) {
+        journal_.clear();
+        clipboard_.content = kTextAndPicture;
+        clipboard_.content.whole = c.whole;
+        desktop_.keys = c.keys;
+        desktop_.selection = QStringLiteral("xyz");
+        putWindowUnderCursor(QStringLiteral("hello"));
+
+        LaunchCapture capture = run();
+        restoreSavedClipboard(capture, clipboard_);
+
+        EXPECT_EQ(launchCaptureText(capture), QStringLiteral("hello")) << c.what;
+        EXPECT_FALSE(capture.savedClipboard.has_value()) << c.what;
+        EXPECT_TRUE(std::ranges::none_of(journal_, [](const QString& entry) {
+            return entry.startsWith(u"key");
+        })) << c.what;
+        EXPECT_THAT(journal_, Not(Contains("clear"))) << c.what;
+        EXPECT_EQ(clipboard_.content.formats, kTextAndPicture.formats) << c.what;
+    }
+}
+
+TEST_F(LaunchCaptureTest, TextFromOtherApplicationsIsCapped) {
+    clipboard_.primaryOwner = kEditor;
+    clipboard_.primary = QString(2 << 20, u'語');
+
+    const LaunchCapture capture = run();
+
+    EXPECT_EQ(launchCaptureText(capture), QString(kMaxCapturedChars, u'語'));
 }
 
 // --- what the capture finds, and what the user keeps ---------------------------------------

@@ -26,6 +26,7 @@
 #include "x11/xclip.h"
 
 // Xlib last: its macros clash with names in Qt's headers.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -390,8 +391,35 @@ TEST(X11ClipboardTest, OwnerThatNeverAnswersGivesNothing) {
     XSync(hung.get(), False);
     const std::unique_ptr<host::X11Clipboard> clipboard = openClipboard();
 
-    EXPECT_TRUE(clipboard->save().isEmpty());
+    const host::ClipboardContent saved = clipboard->save();
+    EXPECT_TRUE(saved.isEmpty());
+    EXPECT_FALSE(saved.whole);  // so the launch capture leaves it alone
     EXPECT_EQ(clipboard->text(), std::nullopt);
+}
+
+TEST(X11ClipboardTest, SlowOrOddOwnerIsSavedWholeOrSaysItIsNot) {
+    struct Case {
+        const char* mode;
+        bool whole;
+    };
+    const std::vector<Case> cases = {{"slow", true}, {"bad-atom", true}, {"stalled", false}};
+    const std::unique_ptr<host::X11Clipboard> clipboard = openClipboard();
+    for (const Case& c : cases) {
+        QProcess owner;
+        owner.start(QStringLiteral(MIRULEX_ODD_OWNER),
+                    {QString::fromLatin1(c.mode), QStringLiteral("odd 辞書")});
+        ASSERT_TRUE(owner.waitForReadyRead(10000)) << c.mode;
+
+        const host::ClipboardContent saved = clipboard->save();
+
+        EXPECT_EQ(saved.whole, c.whole) << c.mode;
+        if (c.whole) {
+            ASSERT_EQ(saved.formats.size(), 1) << c.mode;
+            EXPECT_EQ(saved.formats.front().data, QStringLiteral("odd 辞書").toUtf8()) << c.mode;
+        }
+        owner.kill();
+        owner.waitForFinished();
+    }
 }
 
 TEST(X11ClipboardTest, SelectionOfAnotherApplicationIsNotTaken) {
@@ -407,6 +435,125 @@ TEST(X11ClipboardTest, SelectionOfAnotherApplicationIsNotTaken) {
 
     EXPECT_EQ(clipboard->selectionTextOf(window), std::nullopt);
     EXPECT_EQ(clipboard->selectionTextOf(0), std::nullopt);
+}
+
+// --- the keeper against hostile requestors ----------------------------------------------
+
+// Another client of the display that talks to the clipboard's owner in raw requests.
+class RawRequestor {
+  public:
+    RawRequestor()
+        : display_(XOpenDisplay(nullptr)),
+          window_(XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 1, 1, 0, 0, 0)),
+          clipboard_(atom("CLIPBOARD")) {
+        XSelectInput(display_, window_, PropertyChangeMask);
+    }
+    ~RawRequestor() { XCloseDisplay(display_); }
+    RawRequestor(const RawRequestor&) = delete;
+    RawRequestor& operator=(const RawRequestor&) = delete;
+    RawRequestor(RawRequestor&&) = delete;
+    RawRequestor& operator=(RawRequestor&&) = delete;
+
+    Atom atom(const char* name) const { return XInternAtom(display_, name, False); }
+
+    // Asks for the target into the property and returns the property the owner answered with
+    // (None when refused or unanswered within the test's patience).
+    Atom convert(Atom target, Atom property) {
+        XConvertSelection(display_, clipboard_, target, property, window_, CurrentTime);
+        XFlush(display_);
+        Atom answered = None;
+        waitUntil([&] {
+            while (XPending(display_) > 0) {
+                XEvent event;
+                XNextEvent(display_, &event);
+                if (event.type == SelectionNotify && event.xselection.target == target) {
+                    answered = event.xselection.property;
+                    return true;
+                }
+            }
+            return false;
+        });
+        return answered;
+    }
+    // The type and size in bytes of the property as the server holds it.
+    std::pair<Atom, unsigned long> propertyHeld(Atom property) const {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long bytes = 0;
+        unsigned char* data = nullptr;
+        XGetWindowProperty(display_, window_, property, 0, 0, False, AnyPropertyType, &type,
+                           &format, &count, &bytes, &data);
+        if (data != nullptr) {
+            XFree(data);
+        }
+        return {type, bytes};
+    }
+    void setProperty(Atom property, int format, const QByteArray& data) {
+        XChangeProperty(display_, window_, property, XA_STRING, format, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(data.constData()),
+                        static_cast<int>(data.size() / (format / 8)));
+        XSync(display_, False);
+    }
+    // A SelectionClear as any client can send it to the clipboard's owner.
+    void forgeClear() {
+        XEvent clear{};
+        clear.xselectionclear.type = SelectionClear;
+        clear.xselectionclear.window = XGetSelectionOwner(display_, clipboard_);
+        clear.xselectionclear.selection = clipboard_;
+        clear.xselectionclear.time = CurrentTime;
+        XSendEvent(display_, clear.xselectionclear.window, False, NoEventMask, &clear);
+        XSync(display_, False);
+    }
+
+  private:
+    Display* display_;
+    Window window_;
+    Atom clipboard_;
+};
+
+TEST(ClipboardKeeperTest, HostileRequestsLeaveTheContentServed) {
+    const std::unique_ptr<host::X11Clipboard> clipboard = openClipboard();
+    ASSERT_TRUE(fSetClipboardText(*clipboard, QStringLiteral("kept 辞書"), CF_UNICODETEXT));
+    const QByteArray kept = QStringLiteral("kept 辞書").toUtf8();
+    RawRequestor hostile;
+    const Atom property = hostile.atom("_HOSTILE");
+
+    // A MULTIPLE list that is no list of atoms: 32000 bytes of format 8.
+    hostile.setProperty(property, 8, QByteArray(32000, 'A'));
+    EXPECT_EQ(hostile.convert(hostile.atom("MULTIPLE"), property), None);
+    EXPECT_EQ(test::selectionAs(QStringLiteral("UTF8_STRING")), kept);
+
+    // A SelectionClear that the server did not send.
+    hostile.forgeClear();
+    QEventLoop settle;
+    QTimer::singleShot(200, &settle, &QEventLoop::quit);
+    settle.exec();
+    EXPECT_EQ(test::selectionAs(QStringLiteral("UTF8_STRING")), kept);
+}
+
+TEST(ClipboardKeeperTest, LargeFormatIsServedInPiecesAndStalledReadersHoldOnlyOne) {
+    const QByteArray large(20 << 20, 'z');
+    host::ClipboardContent content;
+    content.formats = {{"text/plain", "text/plain", 8, large}};
+    const std::unique_ptr<host::X11Clipboard> clipboard = openClipboard();
+    ASSERT_TRUE(clipboard->restore(content));
+
+    EXPECT_EQ(test::selectionAs(QStringLiteral("text/plain")), large);
+
+    // Readers that ask and never read: each holds the announcement of a transfer, no data.
+    constexpr int kStalled = 50;
+    std::vector<std::unique_ptr<RawRequestor>> stalled;
+    for (int i = 0; i < kStalled; ++i) {
+        stalled.push_back(std::make_unique<RawRequestor>());
+        RawRequestor& reader = *stalled.back();
+        const Atom property = reader.atom("_STALLED");
+        ASSERT_EQ(reader.convert(reader.atom("text/plain"), property), property);
+        const auto [type, bytes] = reader.propertyHeld(property);
+        EXPECT_EQ(type, reader.atom("INCR"));
+        EXPECT_LE(bytes, 64U);
+    }
+    EXPECT_EQ(test::selectionAs(QStringLiteral("text/plain")), large);
 }
 
 // --- a desktop the program cannot see into ---------------------------------------------------

@@ -196,12 +196,17 @@ TEST_P(ClipboardAfterExit, SurvivesTheProgram) {
     {
         MirulexSession session(kNoService, captureOptions());
         ASSERT_TRUE(session.start());
+        // The selection was read as it is: the user's clipboard was never touched.
+        EXPECT_EQ(selectionAs(QStringLiteral("UTF8_STRING")), kept);
+        // The program's own copy is served by its keeper, which hands it on only to a manager
+        // that demonstrably serves it.
+        ASSERT_EQ(session.copyInput(), QStringLiteral("selected"));
         session.pressKeys({QStringLiteral("Escape")});
         ASSERT_TRUE(session.endsCleanly());
     }
     pause(500);
 
-    EXPECT_EQ(selectionAs(QStringLiteral("UTF8_STRING")), kept);
+    EXPECT_EQ(selectionAs(QStringLiteral("UTF8_STRING")), QByteArray("selected"));
     if (GetParam().takesOver) {
         // Handed over: the manager itself serves it now.
         EXPECT_TRUE(waitUntil([&] {
@@ -214,11 +219,13 @@ TEST_P(ClipboardAfterExit, SurvivesTheProgram) {
 
 INSTANTIATE_TEST_SUITE_P(
     Managers, ClipboardAfterExit,
-    testing::Values(ManagerCase{"NoManager", {}, false},
-                    ManagerCase{
-                        "MateSettingsDaemon", {QStringLiteral("mate-settings-daemon")}, true},
-                    // Holds CLIPBOARD_MANAGER but never answers the request to keep it.
-                    ManagerCase{"Xfce4Clipman", {QStringLiteral("xfce4-clipman")}, false}),
+    testing::Values(
+        ManagerCase{"NoManager", {}, false},
+        ManagerCase{"MateSettingsDaemon", {QStringLiteral("mate-settings-daemon")}, true},
+        // Holds CLIPBOARD_MANAGER but never answers the request to keep it.
+        ManagerCase{"Xfce4Clipman", {QStringLiteral("xfce4-clipman")}, false},
+        // Answers that it kept the content at once, without taking any of it.
+        ManagerCase{"ManagerThatDropsTheData", {QStringLiteral(MIRULEX_FAKE_MANAGER)}, false}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(ClipboardOverManyStarts, IsNeverLost) {

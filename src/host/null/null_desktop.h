@@ -29,6 +29,7 @@ class NullDesktop final : public Desktop {
                                                                      QPoint /*point*/) override {
         return std::nullopt;
     }
+    [[nodiscard]] std::optional<QString> activeSelection() override { return std::nullopt; }
     void switchOnAccessibility() override {}
     // Nothing is a terminal; no keys are held that could be lifted.
     [[nodiscard]] bool isTerminalWindow(WindowId /*window*/) override { return false; }

@@ -2,11 +2,15 @@
 // of its own, so that it outlives the program that put it there, as X11 clipboards require. It
 // owns the clipboard before its first process exits (exit code 0; 1 when it could not take the
 // clipboard, 2 on bad input), then serves from a detached child until another program takes the
-// clipboard, or hands the content to a running clipboard manager and ends.
+// clipboard, or hands the content to a running clipboard manager and ends once that manager
+// serves it back.
 #include <X11/Xatom.h>
+#include <X11/Xlib-xcb.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -27,11 +31,34 @@ constexpr auto kOwnershipPatience = std::chrono::milliseconds(500);
 constexpr int kOwnershipAttempts = 3;
 // A clipboard manager that has not answered by then is not relied on; we keep serving.
 constexpr auto kManagerPatience = std::chrono::seconds(5);
+// After the hand-off the manager gets this long to take the clipboard, and this long to serve
+// the content back, before we take it again.
+constexpr auto kTakeOverPatience = std::chrono::milliseconds(500);
+constexpr auto kCheckPatience = std::chrono::seconds(2);
+// Formats larger than this go in increments, one piece at a time, so that a requestor that never
+// reads holds at most one piece in the X server; transfers that stall are dropped.
+constexpr std::size_t kWholeBytes = 256U << 10;
+constexpr std::size_t kPieceBytes = 64U << 10;
+constexpr std::size_t kMaxTransfers = 32;
+constexpr auto kTransferPatience = std::chrono::seconds(20);
+// Pairs read from one MULTIPLE request.
+constexpr long kMaxMultipleLongs = 1024;
 
 struct Served {
     Atom target;
     Atom type;
     const SelectionFormat* format;
+};
+
+// A format sent in increments: the requestor deletes the property to ask for the next piece,
+// and an empty piece ends the transfer.
+struct Transfer {
+    Window requestor;
+    Atom property;
+    const Served* served;
+    std::size_t offset = 0;
+    bool ended = false;
+    Clock::time_point lastStep;
 };
 
 class Keeper {
@@ -43,7 +70,8 @@ class Keeper {
           clipboard_(atom("CLIPBOARD")),
           targets_(atom("TARGETS")),
           timestamp_(atom("TIMESTAMP")),
-          multiple_(atom("MULTIPLE")) {
+          multiple_(atom("MULTIPLE")),
+          incr_(atom("INCR")) {
         for (const SelectionFormat& format : formats_) {
             served_.push_back({atom(format.target.c_str()), atom(format.type.c_str()), &format});
         }
@@ -57,13 +85,17 @@ class Keeper {
             XSetSelectionOwner(display_, clipboard_, window_, time);
             if (XGetSelectionOwner(display_, clipboard_) == window_) {
                 owned_ = time;
+                lostClipboard_ = false;
                 return true;
             }
         }
         return false;
     }
 
-    // Asks a running clipboard manager to keep the content; true once it has.
+    // Asks a running clipboard manager to keep the content; true once the manager owns the
+    // clipboard and serves the content back, or another program took the clipboard. A manager
+    // that says it saved the content but does not serve it (or takes no clipboard) gets it taken
+    // back from it, and we keep serving.
     bool handToManager() {
         const Atom manager = atom("CLIPBOARD_MANAGER");
         if (XGetSelectionOwner(display_, manager) == None) {
@@ -71,41 +103,70 @@ class Keeper {
         }
         const Atom saveTargets = atom("SAVE_TARGETS");
         const Atom property = atom("_MIRULEX_SAVE_TARGETS");
-        std::vector<Atom> targets;
+        std::vector<long> targets;
         for (const Served& served : served_) {
-            targets.push_back(served.target);
+            targets.push_back(static_cast<long>(served.target));
         }
-        XChangeProperty(display_, window_, property, XA_ATOM, 32, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(targets.data()),
-                        static_cast<int>(targets.size()));
+        store(window_, property, XA_ATOM, targets);
         XConvertSelection(display_, manager, saveTargets, property, window_, owned_);
+        handingOff_ = true;
         XEvent reply;
         const bool answered = mirulex::host::x11::waitForEvent(
             display_, Clock::now() + kManagerPatience,
             [&](const XEvent& e) {
-                return isClipboardLost(e) ||
+                lostClipboard_ = lostClipboard_ || isClipboardLost(e);
+                return lostClipboard_ ||
                        (e.type == SelectionNotify && e.xselection.selection == manager &&
                         e.xselection.target == saveTargets);
             },
             &reply, [this](XEvent& e) { handle(e); });
-        // A manager may take the clipboard before it answers.
-        return answered && (isClipboardLost(reply) || reply.xselection.property != None);
+        handingOff_ = false;
+        // A manager may take the clipboard before it answers; so may any other program, and
+        // then the content is no longer ours to keep.
+        if (lostClipboard_) {
+            return true;
+        }
+        // One that took none of the data cannot serve it: it is not let near the clipboard.
+        const Window managerWindow = XGetSelectionOwner(display_, manager);
+        const bool fetched = std::any_of(requestors_.begin(), requestors_.end(),
+                                         [&](Window r) { return sameClient(r, managerWindow); });
+        if (!answered || reply.xselection.property == None || !fetched) {
+            return false;
+        }
+        // Managers take over when the owner's window goes, as when its program exits.
+        letGo();
+        const Window owner = awaitNewOwner();
+        if (owner != None && (!sameClient(owner, managerWindow) || servesContent())) {
+            return true;
+        }
+        // Taking it back fails only when yet another program took the clipboard meanwhile.
+        return !own();
     }
 
     // Answers requests until another program owns the clipboard.
     void serve() {
         while (!lostClipboard_) {
             XEvent event;
-            XNextEvent(display_, &event);
-            handle(event);
+            if (mirulex::host::x11::waitForEvent(
+                    display_, Clock::now() + std::chrono::seconds(1),
+                    [](const XEvent&) { return true; }, &event)) {
+                handle(event);
+            }
+            dropStalledTransfers();
         }
     }
 
   private:
     Atom atom(const char* name) const { return XInternAtom(display_, name, False); }
 
+    // Any client can send a SelectionClear; only the server's own, or one that the owner
+    // confirms, means the clipboard is gone.
     [[nodiscard]] bool isClipboardLost(const XEvent& event) const {
-        return event.type == SelectionClear && event.xselectionclear.selection == clipboard_;
+        if (event.type != SelectionClear || event.xselectionclear.selection != clipboard_) {
+            return false;
+        }
+        return event.xselectionclear.send_event == False ||
+               XGetSelectionOwner(display_, clipboard_) != window_;
     }
 
     void handle(XEvent& event) {
@@ -113,7 +174,76 @@ class Keeper {
             lostClipboard_ = true;
         } else if (event.type == SelectionRequest) {
             answer(event.xselectionrequest);
+        } else if (event.type == PropertyNotify && event.xproperty.state == PropertyDelete) {
+            step(event.xproperty.window, event.xproperty.atom);
         }
+    }
+
+    // Every window a client creates carries the client's resource base in its high bits.
+    [[nodiscard]] bool sameClient(Window a, Window b) const {
+        const std::uint32_t mask = xcb_get_setup(XGetXCBConnection(display_))->resource_id_mask;
+        return (a & ~Window{mask}) == (b & ~Window{mask});
+    }
+
+    // Destroys the owning window, which leaves the clipboard without owner, and makes a new one
+    // for taking it again.
+    void letGo() {
+        XDestroyWindow(display_, window_);
+        window_ = mirulex::host::x11::createEventWindow(display_);
+        transfers_.clear();
+        XSync(display_, False);
+    }
+
+    Window awaitNewOwner() {
+        const Clock::time_point deadline = Clock::now() + kTakeOverPatience;
+        for (;;) {
+            const Window owner = XGetSelectionOwner(display_, clipboard_);
+            if ((owner != None && owner != window_) || Clock::now() >= deadline) {
+                return owner == window_ ? None : owner;
+            }
+            XEvent ignored;
+            mirulex::host::x11::waitForEvent(
+                display_, Clock::now() + std::chrono::milliseconds(10),
+                [](const XEvent&) { return false; }, &ignored);
+        }
+    }
+
+    // The clipboard's owner lists every target we serve and gives our text (or, without text,
+    // our first format) back byte for byte.
+    bool servesContent() {
+        const mirulex::host::x11::ErrorTrap trap(display_);
+        const Clock::time_point deadline = Clock::now() + kCheckPatience;
+        const std::optional<SelectionFormat> listed = mirulex::host::x11::convertSelection(
+            display_, window_, clipboard_, targets_, CurrentTime, deadline, 64U << 10);
+        if (!listed || listed->format != 32) {
+            return false;
+        }
+        for (const Served& served : served_) {
+            bool found = false;
+            for (std::size_t offset = 0; offset + 4 <= listed->data.size(); offset += 4) {
+                std::uint32_t value = 0;
+                std::memcpy(&value, listed->data.data() + offset, 4);
+                found = found || value == served.target;
+            }
+            if (!found) {
+                return false;
+            }
+        }
+        if (served_.empty()) {
+            return true;
+        }
+        const Served* sample = &served_.front();
+        for (const char* text : {"STRING", "text/plain;charset=utf-8", "UTF8_STRING"}) {
+            for (const Served& served : served_) {
+                if (served.format->target == text) {
+                    sample = &served;
+                }
+            }
+        }
+        const std::optional<SelectionFormat> back = mirulex::host::x11::convertSelection(
+            display_, window_, clipboard_, sample->target, CurrentTime, deadline,
+            sample->format->data.size());
+        return back && back->format == sample->format->format && back->data == sample->format->data;
     }
 
     void answer(const XSelectionRequestEvent& request) {
@@ -127,7 +257,7 @@ class Keeper {
         // Clients of the oldest conventions name no property: the target serves as its name.
         const Atom property = request.property == None ? request.target : request.property;
         const mirulex::host::x11::ErrorTrap trap(display_);
-        if (request.selection == clipboard_ &&
+        if (request.selection == clipboard_ && request.owner == window_ &&
             convert(request.requestor, request.target, property)) {
             reply.property = property;
         }
@@ -137,9 +267,10 @@ class Keeper {
 
     bool convert(Window requestor, Atom target, Atom property) {
         if (target == targets_) {
-            std::vector<Atom> targets{targets_, timestamp_, multiple_};
+            std::vector<long> targets{static_cast<long>(targets_), static_cast<long>(timestamp_),
+                                      static_cast<long>(multiple_)};
             for (const Served& served : served_) {
-                targets.push_back(served.target);
+                targets.push_back(static_cast<long>(served.target));
             }
             return store(requestor, property, XA_ATOM, targets);
         }
@@ -152,6 +283,9 @@ class Keeper {
         }
         for (const Served& served : served_) {
             if (served.target == target) {
+                if (handingOff_) {
+                    requestors_.push_back(requestor);
+                }
                 return storeFormat(requestor, property, served);
             }
         }
@@ -166,68 +300,137 @@ class Keeper {
         unsigned long count = 0;
         unsigned long remaining = 0;
         unsigned char* raw = nullptr;
-        if (XGetWindowProperty(display_, requestor, property, 0, 1024, False, AnyPropertyType,
-                               &type, &format, &count, &remaining, &raw) != Success ||
+        if (XGetWindowProperty(display_, requestor, property, 0, kMaxMultipleLongs, False,
+                               AnyPropertyType, &type, &format, &count, &remaining,
+                               &raw) != Success ||
             raw == nullptr) {
             return false;
         }
-        std::vector<Atom> pairs(reinterpret_cast<Atom*>(raw), reinterpret_cast<Atom*>(raw) + count);
+        // Xlib gives 32-bit items as longs; items of another size are no list of atoms.
+        std::vector<long> pairs;
+        if (format == 32) {
+            const auto* items = reinterpret_cast<const long*>(raw);
+            pairs.assign(items, items + count);
+        }
         XFree(raw);
-        if (format != 32) {
+        if (format != 32 || remaining > 0) {
             return false;
         }
         for (std::size_t i = 0; i + 1 < pairs.size(); i += 2) {
-            if (pairs[i] == multiple_ || !convert(requestor, pairs[i], pairs[i + 1])) {
+            const auto target = static_cast<Atom>(pairs[i]);
+            if (target == multiple_ ||
+                !convert(requestor, target, static_cast<Atom>(pairs[i + 1]))) {
                 pairs[i + 1] = None;
             }
         }
-        XChangeProperty(display_, requestor, property, type, 32, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(pairs.data()),
-                        static_cast<int>(pairs.size()));
-        return true;
+        return store(requestor, property, type, pairs);
     }
 
-    template <typename Item>
-    bool store(Window requestor, Atom property, Atom type, const std::vector<Item>& items) {
+    bool store(Window requestor, Atom property, Atom type, const std::vector<long>& items) {
         XChangeProperty(display_, requestor, property, type, 32, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(items.data()),
                         static_cast<int>(items.size()));
         return true;
     }
 
-    bool storeFormat(Window requestor, Atom property, const Served& served) {
-        const std::string& data = served.format->data;
-        // One request carries the whole property; what exceeds the server's limit is refused.
-        const std::size_t limit = static_cast<std::size_t>(XExtendedMaxRequestSize(display_)) * 4;
-        if (data.size() + 1024 > limit) {
-            return false;
-        }
-        const int itemBytes = served.format->format / 8;
-        const int count = static_cast<int>(data.size()) / itemBytes;
-        if (served.format->format == 32) {
-            // Xlib takes 32-bit items as longs.
+    // Bytes of a format's data as the property's items; Xlib takes 32-bit items as longs.
+    void storeItems(Window requestor, Atom property, const Served& served, std::size_t offset,
+                    std::size_t bytes) {
+        const int bits = served.format->format;
+        const char* const data = served.format->data.data() + offset;
+        const int count = static_cast<int>(bytes / static_cast<std::size_t>(bits / 8));
+        if (bits == 32) {
             std::vector<long> items(static_cast<std::size_t>(count));
             for (std::size_t i = 0; i < items.size(); ++i) {
                 std::uint32_t value = 0;
-                std::memcpy(&value, data.data() + i * 4, 4);
+                std::memcpy(&value, data + i * 4, 4);
                 items[i] = static_cast<long>(value);
             }
-            return store(requestor, property, served.type, items);
+            store(requestor, property, served.type, items);
+            return;
         }
-        XChangeProperty(display_, requestor, property, served.type, served.format->format,
-                        PropModeReplace, reinterpret_cast<const unsigned char*>(data.data()),
-                        count);
+        XChangeProperty(display_, requestor, property, served.type, bits, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(data), count);
+    }
+
+    bool storeFormat(Window requestor, Atom property, const Served& served) {
+        const std::size_t size = served.format->data.size();
+        if (size <= kWholeBytes) {
+            storeItems(requestor, property, served, 0, size);
+            return true;
+        }
+        if (transfers_.size() >= kMaxTransfers) {
+            // The transfer that waited longest for its reader makes room: readers that never
+            // read cannot lock the others out.
+            finish(std::min_element(
+                transfers_.begin(), transfers_.end(),
+                [](const auto& a, const auto& b) { return a.lastStep < b.lastStep; }));
+        }
+        // The requestor's property deletions ask for each piece.
+        XSelectInput(display_, requestor, PropertyChangeMask);
+        store(requestor, property, incr_, std::vector<long>{static_cast<long>(size)});
+        transfers_.push_back({requestor, property, &served, 0, false, Clock::now()});
         return true;
+    }
+
+    // The next piece of the transfer the deleted property belongs to.
+    void step(Window requestor, Atom property) {
+        const auto found = std::find_if(transfers_.begin(), transfers_.end(), [&](const auto& t) {
+            return t.requestor == requestor && t.property == property;
+        });
+        if (found == transfers_.end()) {
+            return;
+        }
+        const mirulex::host::x11::ErrorTrap trap(display_);
+        if (found->ended) {
+            finish(found);
+            return;
+        }
+        const std::size_t size = found->served->format->data.size();
+        const std::size_t bytes = std::min(kPieceBytes, size - found->offset);
+        storeItems(requestor, property, *found->served, found->offset, bytes);
+        found->offset += bytes;
+        found->ended = bytes == 0;
+        found->lastStep = Clock::now();
+        if (trap.failed()) {
+            finish(found);
+        }
+    }
+
+    void finish(std::vector<Transfer>::iterator transfer) {
+        const Window requestor = transfer->requestor;
+        transfers_.erase(transfer);
+        if (std::none_of(transfers_.begin(), transfers_.end(),
+                         [&](const auto& t) { return t.requestor == requestor; })) {
+            XSelectInput(display_, requestor, NoEventMask);
+        }
+    }
+
+    void dropStalledTransfers() {
+        const mirulex::host::x11::ErrorTrap trap(display_);
+        for (auto transfer = transfers_.begin(); transfer != transfers_.end();) {
+            if (Clock::now() - transfer->lastStep > kTransferPatience) {
+                finish(transfer);
+                transfer = transfers_.begin();
+            } else {
+                ++transfer;
+            }
+        }
     }
 
     Display* display_;
     Window window_;
     std::vector<SelectionFormat> formats_;
     std::vector<Served> served_;
+    std::vector<Transfer> transfers_;
+    // Windows that asked for data while a manager was being asked to keep it.
+    std::vector<Window> requestors_;
+    bool handingOff_ = false;
     Atom clipboard_;
     Atom targets_;
     Atom timestamp_;
     Atom multiple_;
+    Atom incr_;
     Time owned_ = CurrentTime;
     bool lostClipboard_ = false;
 };

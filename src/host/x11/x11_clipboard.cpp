@@ -23,6 +23,9 @@ namespace {
 
 // An owner that answers slower than this is not waited for: the capture runs at start-up.
 constexpr auto kOwnerPatience = std::chrono::milliseconds(400);
+// Saving the clipboard gives each target this long, and stops after the second bound.
+constexpr auto kTargetPatience = std::chrono::milliseconds(1000);
+constexpr auto kSavePatience = std::chrono::milliseconds(3000);
 constexpr std::size_t kMaxContentBytes = 32U << 20;
 constexpr int kKeeperPatienceMs = 2000;
 constexpr int kKeeperAttempts = 2;
@@ -143,11 +146,19 @@ ClipboardContent X11Clipboard::save() const {
     if (XGetSelectionOwner(display, connection_->clipboard) == None) {
         return content;
     }
-    const x11::Clock::time_point deadline = connection_->ownerDeadline();
+    // Each target gets its own time, so that one slow or odd target does not use up the others'.
+    const x11::Clock::time_point end = x11::Clock::now() + kSavePatience;
+    const auto deadline = [end] { return std::min(end, x11::Clock::now() + kTargetPatience); };
     constexpr std::size_t kMaxTargetListBytes = 64U << 10;
-    const std::optional<x11::SelectionFormat> targetList =
-        x11::convertSelection(display, connection_->window, connection_->clipboard,
-                              connection_->targets, CurrentTime, deadline, kMaxTargetListBytes);
+    bool refused = false;
+    const std::optional<x11::SelectionFormat> targetList = x11::convertSelection(
+        display, connection_->window, connection_->clipboard, connection_->targets, CurrentTime,
+        deadline(), kMaxTargetListBytes, &refused);
+    if (!targetList && !refused) {
+        content.whole = false;
+        return content;
+    }
+    // An owner of the oldest conventions lists no targets but may still give text.
     std::vector<Atom> targets =
         targetList ? atomList(*targetList) : std::vector<Atom>{connection_->utf8String};
     std::size_t total = 0;
@@ -158,15 +169,24 @@ ClipboardContent X11Clipboard::save() const {
             continue;
         }
         done.push_back(target);
+        if (x11::Clock::now() >= end) {
+            content.whole = false;
+            break;
+        }
+        // An atom the server does not know is no target at all.
+        const x11::ErrorTrap trap(display);
+        if (x11::atomName(display, target).empty() || trap.failed()) {
+            continue;
+        }
+        refused = false;
         const std::optional<x11::SelectionFormat> format =
             x11::convertSelection(display, connection_->window, connection_->clipboard, target,
-                                  CurrentTime, deadline, kMaxContentBytes - total);
+                                  CurrentTime, deadline(), kMaxContentBytes - total, &refused);
         if (format) {
             total += format->data.size();
             content.formats.push_back(toFormat(*format));
-        }
-        if (x11::Clock::now() >= deadline) {
-            break;
+        } else if (!refused) {
+            content.whole = false;
         }
     }
     return content;
@@ -255,6 +275,23 @@ std::optional<QString> X11Clipboard::selectionTextOf(WindowId window) const {
     return QString::fromUtf8(text->data(), static_cast<qsizetype>(text->size()));
 }
 
+bool X11Clipboard::offersEvery(const ClipboardContent& content) const {
+    Display* const display = connection_->get();
+    const std::optional<x11::SelectionFormat> listed = x11::convertSelection(
+        display, connection_->window, connection_->clipboard, connection_->targets, CurrentTime,
+        connection_->ownerDeadline(), 64U << 10);
+    const std::vector<Atom> offered = listed ? atomList(*listed) : std::vector<Atom>{};
+    for (const ClipboardContent::Format& format : content.formats) {
+        const Atom target = XInternAtom(display, format.name.constData(), False);
+        if (std::ranges::find(offered, target) == offered.end()) {
+            qCWarning(lcCapture, "The clipboard does not offer %s after it was put back",
+                      format.name.constData());
+            return false;
+        }
+    }
+    return true;
+}
+
 bool X11Clipboard::startKeeper(const ClipboardContent& content) {
     const QByteArray input = toBytes(x11::encodeFormats(toSelectionFormats(content)));
     for (int attempt = 0; attempt < kKeeperAttempts; ++attempt) {
@@ -282,7 +319,7 @@ bool X11Clipboard::startKeeper(const ClipboardContent& content) {
             return false;
         }
         if (keeper.exitStatus() == QProcess::NormalExit && keeper.exitCode() == 0) {
-            return true;
+            return offersEvery(content);
         }
     }
     return false;

@@ -28,8 +28,8 @@ class X11Clipboard final : public Clipboard {
     [[nodiscard]] Capabilities capabilities() const override;
     [[nodiscard]] std::optional<QString> text() const override;
     // Every target but TARGETS, MULTIPLE, TIMESTAMP, SAVE_TARGETS and DELETE (which describe or
-    // act on the selection rather than hold data), up to 32 MiB together, from an owner that
-    // gets 400 ms in all.
+    // act on the selection rather than hold data), up to 32 MiB together; each target gets a
+    // second, all of them three. Atoms the server does not know are skipped.
     [[nodiscard]] ClipboardContent save() const override;
     bool restore(const ClipboardContent& content) override;
     void clear() override;
@@ -42,8 +42,10 @@ class X11Clipboard final : public Clipboard {
   private:
     // Whether XFixes reports new owners to this connection.
     void watchOwners(bool watch);
-    // Hands the content to a new keeper process; true once that owns the clipboard.
+    // Hands the content to a new keeper process; true once that owns the clipboard and offers
+    // every format of the content.
     bool startKeeper(const ClipboardContent& content);
+    [[nodiscard]] bool offersEvery(const ClipboardContent& content) const;
 
     std::unique_ptr<Connection> connection_;
 };

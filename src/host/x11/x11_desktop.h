@@ -2,9 +2,9 @@
 
 #include <memory>
 
+#include "host/atspi/accessibility_switch.h"
+#include "host/atspi/atspi_probe.h"
 #include "host/desktop.h"
-#include "host/x11/accessibility_switch.h"
-#include "host/x11/atspi_probe.h"
 
 namespace mirulex::host {
 
@@ -41,6 +41,8 @@ class X11Desktop final : public Desktop {
     [[nodiscard]] std::optional<AccessibleObject> accessibleObjectAt(QPoint screenPoint) override;
     [[nodiscard]] std::optional<DocumentSelection> documentSelection(WindowId window,
                                                                      QPoint screenPoint) override;
+    // Not asked here: the PRIMARY selection of the window in front answers the same question.
+    [[nodiscard]] std::optional<QString> activeSelection() override { return std::nullopt; }
     // Sets org.a11y.Status IsEnabled on the session bus, until the desktop is destroyed.
     void switchOnAccessibility() override;
     // By the window's WM_CLASS, else by an object of role terminal in its application.

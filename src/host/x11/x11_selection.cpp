@@ -254,7 +254,7 @@ Time serverTime(Display* display, Window window, Clock::time_point deadline) {
 
 std::optional<SelectionFormat> convertSelection(Display* display, Window requestor, Atom selection,
                                                 Atom target, Time time, Clock::time_point deadline,
-                                                std::size_t maxBytes) {
+                                                std::size_t maxBytes, bool* refused) {
     const Atom property = XInternAtom(display, "_MIRULEX_SELECTION", False);
     XDeleteProperty(display, requestor, property);
     XConvertSelection(display, selection, target, property, requestor, time);
@@ -267,6 +267,9 @@ std::optional<SelectionFormat> convertSelection(Display* display, Window request
         },
         &event);
     if (!answered || event.xselection.property == None) {
+        if (refused != nullptr) {
+            *refused = answered;
+        }
         return std::nullopt;
     }
     std::optional<StoredProperty> stored =

@@ -69,12 +69,13 @@ bool waitForEvent(Display* display, Clock::time_point deadline,
 [[nodiscard]] Time serverTime(Display* display, Window window, Clock::time_point deadline);
 
 // One target of the selection, converted into a property of `requestor` and read back, large
-// transfers in increments included. Nothing when the owner refuses the target, does not answer
-// before the deadline, or the data would exceed maxBytes.
+// transfers in increments included. Nothing when the owner refuses the target (then *refused is
+// set, when given), does not answer before the deadline, or the data would exceed maxBytes.
 [[nodiscard]] std::optional<SelectionFormat> convertSelection(Display* display, Window requestor,
                                                               Atom selection, Atom target,
                                                               Time time, Clock::time_point deadline,
-                                                              std::size_t maxBytes);
+                                                              std::size_t maxBytes,
+                                                              bool* refused = nullptr);
 
 // The selection's text: UTF-8 from UTF8_STRING, else Latin-1 from STRING converted to UTF-8.
 // Nothing when the selection has no owner or the owner gives no text.

@@ -87,14 +87,16 @@ struct ActivateCase {
     bool busy;
     bool autoClose;
     WndProcAction::Kind expected;
+    bool watcher = false;
 };
 
 class AutoCloseTest : public testing::TestWithParam<ActivateCase> {};
 
-TEST_P(AutoCloseTest, ClosesOnlyWhenDeactivatedIdleAndChecked) {
-    const WndProcState current{
-        .autoClose = {.blnBusy = GetParam().busy, .autoCloseChecked = GetParam().autoClose},
-        .homePage = {}};
+TEST_P(AutoCloseTest, ClosesOnlyWhenDeactivatedIdleCheckedAndNotWatching) {
+    const WndProcState current{.autoClose = {.blnBusy = GetParam().busy,
+                                             .autoCloseChecked = GetParam().autoClose,
+                                             .watcherChecked = GetParam().watcher},
+                               .homePage = {}};
     EXPECT_EQ(fWndProc(kWmActivate, GetParam().wParam, false, current).kind, GetParam().expected);
 }
 
@@ -107,7 +109,9 @@ INSTANTIATE_TEST_SUITE_P(Activate, AutoCloseTest,
                                          ActivateCase{0, false, false, PassOn},
                                          ActivateCase{kMinimizedInactive, false, true, PassOn},
                                          ActivateCase{1, false, true, PassOn},
-                                         ActivateCase{2, false, true, PassOn}));
+                                         ActivateCase{2, false, true, PassOn},
+                                         // the click into the application being watched
+                                         ActivateCase{0, false, true, PassOn, true}));
 
 TEST(WndProcTest, OtherMessagesOnlyPassOn) {
     EXPECT_EQ(fWndProc(0x0010, 0, false, state()).kind, PassOn);  // WM_CLOSE

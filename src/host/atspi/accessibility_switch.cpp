@@ -1,4 +1,4 @@
-#include "host/x11/accessibility_switch.h"
+#include "host/atspi/accessibility_switch.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

@@ -1,5 +1,5 @@
 // libatspi first: glib's headers use names that Qt's keywords (signals, slots) turn into macros.
-#include "host/x11/atspi_probe.h"
+#include "host/atspi/atspi_probe.h"
 
 #include <atspi/atspi.h>
 
@@ -115,11 +115,13 @@ int childCount(Query& query, AtspiAccessible* object) {
     return query.check() ? std::min(count, kMaxChildren) : 0;
 }
 
+// Names are capped like texts: an application may give a name of megabytes.
 QString nameOf(Query& query, AtspiAccessible* object) {
     if (!query.ok()) {
         return {};
     }
     QString name = takeString(atspi_accessible_get_name(object, query.slot()));
+    name.truncate(kMaxTextChars);
     return query.check() ? name : QString();
 }
 
@@ -154,10 +156,16 @@ bool containsPoint(Query& query, AtspiAccessible* object, QPoint point) {
     return extents && extents->contains(point);
 }
 
-// The child at the point as the object itself reports it; else, because some toolkits give a
-// container invalid extents (a notebook page), the first showing child whose extents hold it.
-Object childAtPoint(Query& query, AtspiAccessible* object, QPoint point) {
-    if (!query.ok()) {
+// Extents some toolkits give a container that lays out its children (a notebook page).
+bool isInvalid(const QRect& extents) {
+    return extents.width() <= 0 || extents.height() <= 0;
+}
+
+// The child at the point as the object itself reports it; else the first showing child whose
+// extents hold it. A child with invalid extents is looked through: its own child at the point
+// is the answer.
+Object childAtPoint(Query& query, AtspiAccessible* object, QPoint point, int depth = 0) {
+    if (!query.ok() || depth > kMaxDepth) {
         return nullptr;
     }
     if (const Ref<AtspiComponent> component{atspi_accessible_get_component_iface(object)}) {
@@ -173,8 +181,17 @@ Object childAtPoint(Query& query, AtspiAccessible* object, QPoint point) {
     const int count = childCount(query, object);
     for (int index = 0; index < count && query.ok(); ++index) {
         Object child = childAt(query, object, index);
-        if (child && isShowing(query, child.get()) && containsPoint(query, child.get(), point)) {
+        if (!child || !isShowing(query, child.get())) {
+            continue;
+        }
+        const std::optional<QRect> extents = extentsOf(query, child.get());
+        if (extents && extents->contains(point)) {
             return child;
+        }
+        if (extents && isInvalid(*extents)) {
+            if (Object inner = childAtPoint(query, child.get(), point, depth + 1)) {
+                return inner;
+            }
         }
     }
     return nullptr;
