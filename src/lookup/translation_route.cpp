@@ -2,6 +2,7 @@
 
 #include <QEventLoop>
 #include <QTimer>
+#include <QUrl>
 
 #include "core/app_identity.h"
 #include "core/input_hold.h"
@@ -38,6 +39,15 @@ std::optional<QString> scrapeResult(const QString& page) {
 
 }  // namespace
 
+bool isSameOrigin(const QString& address, const QString& other) {
+    const QUrl url(address);
+    const QUrl otherUrl(other);
+    const auto port = [](const QUrl& of) { return of.port(of.scheme() == u"https" ? 443 : 80); };
+    return url.isValid() && !url.host().isEmpty() && url.scheme() == otherUrl.scheme() &&
+           url.host().compare(otherUrl.host(), Qt::CaseInsensitive) == 0 &&
+           port(url) == port(otherUrl);
+}
+
 QString englishPageAddress(const QString& base) {
     return base + QStringLiteral("/world/english/");
 }
@@ -48,6 +58,9 @@ WebTranslationRoute::WebTranslationRoute(LookupHost& host, QObject* parent)
             &WebTranslationRoute::onDocumentComplete);
     connect(&host_.wbE(), &host::Browser::ProgressChange, this,
             &WebTranslationRoute::onProgressChange);
+    // The cancel flag is read back right after the signal returns.
+    connect(&host_.wbE(), &host::Browser::BeforeNavigate2, this,
+            &WebTranslationRoute::onBeforeNavigate2, Qt::DirectConnection);
 }
 
 void WebTranslationRoute::sTranslatePage(HttpRequest& request, QStringView prefix,
@@ -91,9 +104,12 @@ void WebTranslationRoute::translateInBrowser(const QString& text, EnglishDirecti
     if (englishPage.started || wbE.LocationURL() != englishPage.address) {
         wbE.Navigate2(englishPage.address);
     }
-    if (!waitWhileBusy()) {
+    // A page that is not the translation address's own (another site answered, or it sent the
+    // browser elsewhere) never gets the text.
+    if (!waitWhileBusy() || !isSameOrigin(wbE.LocationURL(), englishPage.address)) {
         return;
     }
+    formPage_ = englishPage.address;
     blnWebTranslating_ = true;
     wbE.setVisible(false);
     // A page that can't be filled ends the lookup here; the flag then stays set until wbE's next
@@ -142,6 +158,12 @@ void WebTranslationRoute::onDocumentComplete(const QString& url) {
         host_.setCaption(kAppTitle);
     }
     host_.focusInput();
+}
+
+void WebTranslationRoute::onBeforeNavigate2(const QString& url, bool* cancel) {
+    if (blnWebTranslating_ && !isSameOrigin(url, formPage_)) {
+        *cancel = true;
+    }
 }
 
 void WebTranslationRoute::onProgressChange() {
