@@ -66,5 +66,14 @@ string(JOIN ", " CPACK_DEBIAN_PACKAGE_DEPENDS ${MIRULEX_RUNTIME_PACKAGES})
 # and the terminal check read other applications through the accessibility bus.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, at-spi2-core")
 
+# The package's removal or upgrade stops the services running from its program.
+set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
+set(MIRULEX_PACKAGED_SERVICE
+    "${CPACK_PACKAGING_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBEXECDIR}/mirulex/mirulex-local-service")
+configure_file(packaging/prerm.in "${PROJECT_BINARY_DIR}/packaging/prerm" @ONLY
+               FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                                WORLD_READ WORLD_EXECUTE)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA "${PROJECT_BINARY_DIR}/packaging/prerm")
+
 set(CPACK_GENERATOR DEB)
 include(CPack)

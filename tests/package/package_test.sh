@@ -30,6 +30,36 @@ for path in ./usr/bin/mirulex ./usr/libexec/mirulex/mirulex-local-service \
     ./usr/share/icons/hicolor/48x48/apps/org.mirulex.Mirulex.png; do
     grep -q " $path\$" <<<"$contents" || { echo "FAIL: the package lacks $path"; failed=1; }
 done
+# Its removal stops the services that run from its program: a copy of the service that runs
+# from the packaged path is ended by the prerm script, and one elsewhere is left alone.
+control="$scratch/control"
+dpkg-deb -e "${deb[0]}" "$control"
+if [[ -x $control/prerm ]]; then
+    service=$(sed -n 's/^ *service=//p' "$control/prerm")
+    [[ $service == /usr/libexec/mirulex/mirulex-local-service ]] ||
+        { echo "FAIL: prerm names $service"; failed=1; }
+    root="$scratch/root"
+    mkdir -p "$root/usr/libexec/mirulex"
+    sed "s|^ *service=.*|service=$root$service|" "$control/prerm" >"$scratch/prerm"
+    cp "$build/libexec/mirulex/mirulex-local-service" "$root$service"
+    "$root$service" --port 0 --demo --data "$source_dir/service/demo_vocabulary.json" >/dev/null &
+    packaged=$!
+    "$build/libexec/mirulex/mirulex-local-service" --port 0 --demo \
+        --data "$source_dir/service/demo_vocabulary.json" >/dev/null &
+    other=$!
+    sleep 1
+    kill -0 "$packaged" 2>/dev/null || { echo "FAIL: the packaged copy did not start"; failed=1; }
+    sh "$scratch/prerm" remove || { echo "FAIL: prerm failed"; failed=1; }
+    for _ in $(seq 100); do kill -0 "$packaged" 2>/dev/null || break; sleep 0.1; done
+    kill -0 "$packaged" 2>/dev/null && { echo "FAIL: prerm left the service running"; failed=1; }
+    kill -0 "$other" 2>/dev/null || { echo "FAIL: prerm stopped another service"; failed=1; }
+    kill "$packaged" "$other" 2>/dev/null
+    wait
+else
+    echo "FAIL: the package has no prerm script"
+    failed=1
+fi
+
 # Nothing of the build machine leaks in: every file belongs to root.
 if grep -v ' root/root ' <<<"$contents"; then
     echo "FAIL: files not owned by root"
