@@ -42,13 +42,17 @@ if [[ -x $control/prerm ]]; then
     mkdir -p "$root/usr/libexec/mirulex"
     sed "s|^ *service=.*|service=$root$service|" "$control/prerm" >"$scratch/prerm"
     cp "$build/libexec/mirulex/mirulex-local-service" "$root$service"
-    "$root$service" --port 0 --demo --data "$source_dir/service/demo_vocabulary.json" >/dev/null &
+    "$root$service" --port 0 --data "$source_dir/service/demo_vocabulary.json" \
+        >"$scratch/packaged.out" &
     packaged=$!
-    "$build/libexec/mirulex/mirulex-local-service" --port 0 --demo \
-        --data "$source_dir/service/demo_vocabulary.json" >/dev/null &
+    "$build/libexec/mirulex/mirulex-local-service" --port 0 \
+        --data "$source_dir/service/demo_vocabulary.json" >"$scratch/other.out" &
     other=$!
-    sleep 1
-    kill -0 "$packaged" 2>/dev/null || { echo "FAIL: the packaged copy did not start"; failed=1; }
+    for _ in $(seq 300); do
+        grep -q listening "$scratch/packaged.out" && grep -q listening "$scratch/other.out" && break
+        sleep 0.1
+    done
+    grep -q listening "$scratch/packaged.out" || { echo "FAIL: the packaged copy did not start"; failed=1; }
     sh "$scratch/prerm" remove || { echo "FAIL: prerm failed"; failed=1; }
     for _ in $(seq 100); do kill -0 "$packaged" 2>/dev/null || break; sleep 0.1; done
     kill -0 "$packaged" 2>/dev/null && { echo "FAIL: prerm left the service running"; failed=1; }
