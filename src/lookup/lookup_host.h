@@ -14,6 +14,10 @@ namespace mirulex::lookup {
 inline const QString kNoRequestMessage =
     QStringLiteral("XMLHTTPオブジェクトの生成に失敗しました。");
 
+// Shown in the output pane when a lookup's service did not answer within the time-out.
+inline const QString kTimedOutMessage =
+    QStringLiteral("サービスから時間内に応答がなかったため、結果を表示できません。");
+
 // The three surfaces that share the result rectangle; each lookup shows exactly one.
 enum class ResultSurface { OutputPane, Dictionary, Encyclopedia };
 

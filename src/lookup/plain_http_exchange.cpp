@@ -92,6 +92,7 @@ PlainHttpAnswer exchangePlainHttp(const QByteArray& method, const QUrl& url,
     bool timedOut = false;
     QTimer timeout;
     timeout.setSingleShot(true);
+    timeout.setTimerType(Qt::PreciseTimer);
     QObject::connect(&timeout, &QTimer::timeout, &loop, [&] {
         timedOut = true;
         client.stop();
@@ -117,7 +118,10 @@ PlainHttpAnswer exchangePlainHttp(const QByteArray& method, const QUrl& url,
 
     const httplib::Response& response = exchange->response;
     if (timedOut || exchange->error != httplib::Error::Success || tooBig(exchange->body.size())) {
-        return {};
+        PlainHttpAnswer failed;
+        failed.timedOut = timedOut || exchange->error == httplib::Error::ConnectionTimeout ||
+                          deadline.hasExpired();
+        return failed;
     }
     PlainHttpAnswer answer;
     answer.complete = true;

@@ -10,6 +10,7 @@ namespace mirulex {
 // reached, the answer was cut, the deadline passed or the body grew past its cap.
 struct PlainHttpAnswer {
     bool complete{false};
+    bool timedOut{false};  // not complete because the deadline passed
     int status{0};
     QByteArray body;
     QByteArray contentType;

@@ -114,6 +114,7 @@ class AutoStartingRequest final : public HttpRequest {
 
     [[nodiscard]] QByteArray responseBody() const override { return request_->responseBody(); }
     [[nodiscard]] QString responseText() const override { return request_->responseText(); }
+    [[nodiscard]] bool timedOut() const override { return request_->timedOut(); }
 
   private:
     std::unique_ptr<HttpRequest> request_;

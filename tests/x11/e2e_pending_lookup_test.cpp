@@ -1,5 +1,6 @@
 // A lookup whose server accepts and never answers waits out its time-out; meanwhile input is
-// held back, but Escape and the close box end it at once and close the window as usual.
+// held back, but Escape and the close box end it at once and close the window as usual; one
+// that runs out of it says so.
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
@@ -53,6 +54,27 @@ INSTANTIATE_TEST_SUITE_P(Ways, PendingLookupCloseTest,
                          [](const testing::TestParamInfo<CloseWay>& testCase) {
                              return testCase.param.name;
                          });
+
+// A lookup that runs out of its time-out says so in the output pane, instead of a blank result.
+TEST(PendingLookupTimeoutTest, ShowsOneLineSayingSo) {
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    MirulexSession session(QStringLiteral("http://127.0.0.1:%1").arg(silent.serverPort()),
+                           quietOptions());
+    {
+        QFile settings(session.settingsPath());
+        ASSERT_TRUE(settings.open(QIODevice::Append | QIODevice::Text));
+        ASSERT_GT(settings.write("Timeout=1\n"), 0);
+    }
+    ASSERT_TRUE(session.start());
+    session.click(kInputPane);
+    session.typeText(QStringLiteral("umbrella"));
+    session.click(kTabEnglishToJapanese);
+    EXPECT_TRUE(session.resultBecomes(
+        QStringLiteral("サービスから時間内に応答がなかったため、結果を表示できません。"), 15000));
+    session.pressKeys({QStringLiteral("Escape")});
+    EXPECT_TRUE(session.endsCleanly());
+}
 
 }  // namespace
 }  // namespace mirulex::test
