@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "offline/index_builder.h"
+#include "offline/index_storage.h"
 #include "offline/offline_answers.h"
 
 namespace {
@@ -118,14 +119,13 @@ int main(int argc, char** argv) {
     QTemporaryDir scratch;
     const QString index = scratch.path() + QStringLiteral("/offline.index");
 
-    const offline::BuildReport build =
-        offline::buildIndex(offline::SourceFiles::installed(), index);
-    if (!build.built) {
+    offline::BuildReport build = offline::buildIndex(offline::SourceFiles::installed());
+    if (!build.built || !offline::storeIndexFile(index, build.bytes, build.error)) {
         std::fprintf(stderr, "cannot build the index: %s\n", build.error.toLocal8Bit().constData());
         return 1;
     }
     std::printf("index build: %lld ms, %.1f MiB\n", build.milliseconds,
-                static_cast<double>(build.bytes) / (1024.0 * 1024.0));
+                static_cast<double>(build.bytes.size()) / (1024.0 * 1024.0));
 
     // Start to first answer, interleaved with the floor.
     std::vector<double> serviceStarts;
@@ -174,8 +174,10 @@ int main(int argc, char** argv) {
         floorStart, start / floorStart);
 
     // Lookups inside the service: the answers as the pages get them, without HTTP.
-    offline::OfflineAnswers answers(offline::OfflineDictionary::open(
-        offline::SourceFiles::installed(), index, [](const QString&) {}));
+    auto dictionary = offline::OfflineDictionary::open(offline::SourceFiles::installed(),
+                                                       offline::IndexPlaces{{}, index, {}}, {});
+    dictionary->waitUntilChecked();
+    offline::OfflineAnswers answers(std::move(dictionary));
     (void)answers.translation(QStringLiteral("JAEN"), QStringLiteral("図書館で本を読みました。"));
     std::vector<double> inside;
     std::vector<double> words;

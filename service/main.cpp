@@ -90,16 +90,32 @@ void logLine(const QString& line) {
     std::fprintf(stderr, "mirulex-local-service: %s\n", line.toLocal8Bit().constData());
 }
 
-QString indexPathOf(const ServiceOptions& options) {
-    return options.indexFile.isEmpty() ? offline::defaultIndexPath() : options.indexFile;
+std::unique_ptr<offline::OfflineDictionary> openDictionary(const ServiceOptions& options) {
+    offline::IndexPlaces places;
+    places.own = options.indexFile.isEmpty() ? offline::defaultIndexPath() : options.indexFile;
+    if (!options.buildIndexOnly) {
+        places.spare = offline::spareIndexPath();
+    }
+    return offline::OfflineDictionary::open(offline::SourceFiles::installed(), places, logLine);
 }
 
+// Returns at once: the offline index opens (or is built) in the background, and its pages say
+// so meanwhile.
 std::unique_ptr<Answers> loadDictionaryAnswers(const ServiceOptions& options) {
     if (!options.dataFile.isEmpty()) {
         return std::make_unique<DemoAnswers>(Vocabulary::fromFile(options.dataFile));
     }
-    return std::make_unique<offline::OfflineAnswers>(offline::OfflineDictionary::open(
-        offline::SourceFiles::installed(), indexPathOf(options), logLine));
+    return std::make_unique<offline::OfflineAnswers>(openDictionary(options));
+}
+
+int buildIndexOnly(const ServiceOptions& options) {
+    const std::unique_ptr<offline::OfflineDictionary> dictionary = openDictionary(options);
+    dictionary->waitUntilChecked();
+    if (const QString notice = dictionary->notice(); !notice.isEmpty()) {
+        logLine(notice);
+        return 1;
+    }
+    return 0;
 }
 
 // The engine of the settings translates; the dictionaries answer the rest and stand in for it.
@@ -117,9 +133,7 @@ std::unique_ptr<Answers> loadAnswers(const ServiceOptions& options) {
 
 int run(const ServiceOptions& options) {
     if (options.buildIndexOnly) {
-        (void)offline::OfflineDictionary::open(offline::SourceFiles::installed(),
-                                               indexPathOf(options), logLine);
-        return 0;
+        return buildIndexOnly(options);
     }
     StopSignal stop;
     httplib::Server server;
@@ -137,8 +151,8 @@ int run(const ServiceOptions& options) {
     pthread_sigmask(SIG_BLOCK, &stopSet, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
-    // Bound before the answers load: the port is the lock, and clients that connect meanwhile
-    // wait in the queue instead of being refused.
+    // Bound before the answers load: the port is the lock. The offline index loads in the
+    // background, so the stop signals and the idle stop work from here on in every state.
     const int port = bind(server, options.port);
     if (port < 0) {
         if (options.port != 0 && portAnswers(options.port)) {

@@ -64,8 +64,12 @@ std::vector<DictdArticle> readDictd(const QString& indexPath, const QString& dic
     if (dict.isEmpty()) {
         return {};
     }
+    return parseDictd(index.readAll(), dict);
+}
+
+std::vector<DictdArticle> parseDictd(const QByteArray& index, const QByteArray& dict) {
     std::vector<DictdArticle> articles;
-    const QString lines = QString::fromUtf8(index.readAll());
+    const QString lines = QString::fromUtf8(index);
     for (const QStringView line : QStringView(lines).split(u'\n')) {
         const QList<QStringView> fields = line.split(u'\t');
         qint64 offset = 0;

@@ -16,6 +16,8 @@ struct DictdArticle {
 // the database's own "00database..." entries. Empty, with `error` set, when unreadable.
 [[nodiscard]] std::vector<DictdArticle> readDictd(const QString& indexPath, const QString& dictPath,
                                                   QString& error);
+// The same from the index's text and the whole inflated dictionary.
+[[nodiscard]] std::vector<DictdArticle> parseDictd(const QByteArray& index, const QByteArray& dict);
 
 // The Japanese equivalents of an English or French article: its lines that hold Japanese,
 // without sense numbers, split at commas.

@@ -185,29 +185,36 @@ std::vector<DictdArticle> readOptionalDictd(const QString& indexPath, const QStr
 
 }  // namespace
 
-BuildReport buildIndex(const SourceFiles& sources, const QString& indexPath) {
+BuildReport buildIndex(const SourceFiles& sources, const std::stop_token& stop) {
     QElapsedTimer timer;
     timer.start();
     BuildReport report;
+    const auto cancelled = [&stop, &report] {
+        report.cancelled = stop.stop_requested();
+        return report.cancelled;
+    };
     IndexWriter index;
     const JapaneseEnglish edict = readEdict(sources.edict, index, report.error);
-    if (!report.error.isEmpty()) {
+    if (!report.error.isEmpty() || cancelled()) {
         return report;
     }
     addToJapanese(Table::englishToJapanese,
                   readOptionalDictd(sources.englishJapaneseIndex, sources.englishJapaneseDict),
                   edict, &edict.byGloss, index);
+    if (cancelled()) {
+        return report;
+    }
     addToJapanese(Table::frenchToJapanese,
                   readOptionalDictd(sources.frenchJapaneseIndex, sources.frenchJapaneseDict), edict,
                   nullptr, index);
     addJapaneseFrench(readOptionalDictd(sources.japaneseFrenchIndex, sources.japaneseFrenchDict),
                       index);
-    if (!index.write(indexPath, sources.fingerprint(), report.error)) {
+    if (cancelled()) {
         return report;
     }
-    report.built = true;
+    report.bytes = index.bytes(sources.fingerprint(), report.error);
+    report.built = !report.bytes.empty();
     report.milliseconds = timer.elapsed();
-    report.bytes = QFileInfo(indexPath).size();
     return report;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <stop_token>
+#include <string>
 
 #include "offline/source_files.h"
 
@@ -8,13 +10,15 @@ namespace mirulex::service::offline {
 
 struct BuildReport {
     bool built = false;
-    QString error;  // what went wrong when not built
+    bool cancelled = false;  // a stop was asked for: neither built nor an error
+    QString error;           // what went wrong otherwise
     qint64 milliseconds = 0;
-    qint64 bytes = 0;
+    std::string bytes;  // the index file
 };
 
-// Reads the dictionaries once and writes the index. A missing dictionary leaves its tables
-// empty; without the Japanese-English one there is nothing to build.
-[[nodiscard]] BuildReport buildIndex(const SourceFiles& sources, const QString& indexPath);
+// Reads the dictionaries once and lays out the index in memory. A missing dictionary leaves its
+// tables empty; without the Japanese-English one there is nothing to build. A stop request ends
+// the build between its steps.
+[[nodiscard]] BuildReport buildIndex(const SourceFiles& sources, const std::stop_token& stop = {});
 
 }  // namespace mirulex::service::offline

@@ -6,11 +6,10 @@
 #include <unistd.h>
 #include <zlib.h>
 
-#include <QDir>
-#include <QFileInfo>
-#include <QSaveFile>
+#include <QFile>
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <limits>
 
@@ -86,7 +85,7 @@ void IndexWriter::add(Table table, const std::vector<std::string>& keys, std::st
     }
 }
 
-bool IndexWriter::write(const QString& path, const std::string& fingerprint, QString& error) const {
+std::string IndexWriter::bytes(const std::string& fingerprint, QString& error) const {
     std::string pool = fingerprint;
     std::vector<std::uint32_t> valueOffsets;
     valueOffsets.reserve(values_.size());
@@ -115,7 +114,7 @@ bool IndexWriter::write(const QString& path, const std::string& fingerprint, QSt
     }
     if (pool.size() > std::numeric_limits<std::uint32_t>::max()) {
         error = QStringLiteral("index data over 4 GiB");
-        return false;
+        return {};
     }
 
     const std::size_t directorySize = tables_.size() * kDirectoryEntrySize;
@@ -153,44 +152,50 @@ bool IndexWriter::write(const QString& path, const std::string& fingerprint, QSt
                        checksumOf({std::string_view(file).substr(0, kChecksumAt),
                                    std::string_view(file).substr(kHeaderSize), pool}));
 
-    if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
-        error = QStringLiteral("cannot create the folder of %1").arg(path);
-        return false;
-    }
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) ||
-        out.write(file.data(), static_cast<qint64>(file.size())) !=
-            static_cast<qint64>(file.size()) ||
-        out.write(pool.data(), static_cast<qint64>(pool.size())) !=
-            static_cast<qint64>(pool.size()) ||
-        !out.commit()) {
-        error = QStringLiteral("cannot write %1: %2").arg(path, out.errorString());
-        return false;
-    }
-    return true;
+    file += pool;
+    return file;
 }
 
 IndexFile::Opening IndexFile::open(const QString& path, const std::string& fingerprint,
                                    Check check) {
-    const QByteArray localPath = QFile::encodeName(path);
-    const int fd = ::open(localPath.constData(), O_RDONLY | O_CLOEXEC);
+    // Never through a link, and a FIFO must not block the opening: what is there is looked at
+    // before anything is read.
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
-        return {Status::missing, QStringLiteral("no index at %1").arg(path), nullptr};
+        if (errno == ENOENT) {
+            return {Status::missing, QStringLiteral("no index at %1").arg(path), nullptr};
+        }
+        const QString why = errno == ELOOP ? QStringLiteral("a symbolic link")
+                                           : QString::fromLocal8Bit(std::strerror(errno));
+        return {Status::foreign, QStringLiteral("index %1 is refused: %2").arg(path, why), nullptr};
     }
     struct stat info {};
-    const auto damaged = [&path](const QString& why) {
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+        (info.st_uid != geteuid() && info.st_uid != 0)) {
+        ::close(fd);
+        const QString why = !S_ISREG(info.st_mode) ? QStringLiteral("not a regular file")
+                                                   : QStringLiteral("owned by another user");
+        return {Status::foreign, QStringLiteral("index %1 is refused: %2").arg(path, why), nullptr};
+    }
+    return open(fd, path, fingerprint, check);
+}
+
+IndexFile::Opening IndexFile::open(int fd, const QString& path, const std::string& fingerprint,
+                                   Check check) {
+    struct stat info {};
+    const auto damaged = [fd, &path](const QString& why) {
+        ::close(fd);
         return Opening{Status::damaged, QStringLiteral("index %1 is damaged: %2").arg(path, why),
                        nullptr};
     };
     if (fstat(fd, &info) != 0 || info.st_size < static_cast<off_t>(kHeaderSize)) {
-        ::close(fd);
         return damaged(QStringLiteral("shorter than its header"));
     }
     const auto size = static_cast<std::size_t>(info.st_size);
     std::array<unsigned char, kHeaderSize> header{};
     if (pread(fd, header.data(), header.size(), 0) != static_cast<ssize_t>(header.size()) ||
         std::memcmp(header.data(), kMagic.data(), kMagic.size()) != 0) {
-        ::close(fd);
         return damaged(QStringLiteral("not an index file"));
     }
     if (get<std::uint32_t>(header.data() + 8) != kVersion) {
@@ -198,53 +203,56 @@ IndexFile::Opening IndexFile::open(const QString& path, const std::string& finge
         return {Status::stale, QStringLiteral("index %1 has an older layout").arg(path), nullptr};
     }
     if (get<std::uint64_t>(header.data() + 16) != size) {
-        ::close(fd);
         return damaged(QStringLiteral("%1 bytes instead of %2")
                            .arg(size)
                            .arg(get<std::uint64_t>(header.data() + 16)));
     }
     if (check == Check::whole && !checksumOf(fd, size, header)) {
-        ::close(fd);
         return damaged(QStringLiteral("checksum mismatch"));
     }
     void* const mapping = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-    ::close(fd);
     if (mapping == MAP_FAILED) {
         return damaged(QStringLiteral("cannot be mapped"));
     }
     // Lookups are binary searches: reading ahead would only make pages resident for nothing.
     madvise(mapping, size, MADV_RANDOM);
-    std::unique_ptr<IndexFile> file(new IndexFile(path, mapping, size));
+    // The descriptor stays open: it tells whether the file is still as long as its mapping.
+    std::unique_ptr<IndexFile> file(new IndexFile(path, fd, mapping, size));
     QString error;
     if (!file->readLayout(error)) {
-        return damaged(error);
+        return {Status::damaged, QStringLiteral("index %1 is damaged: %2").arg(path, error),
+                nullptr};
     }
     if (file->fingerprint_ != fingerprint) {
         return {Status::stale, QStringLiteral("index %1 was built from other sources").arg(path),
-                nullptr};
+                std::move(file)};
     }
     return {Status::opened, {}, std::move(file)};
 }
 
-IndexFile::IndexFile(QString path, const void* mapping, std::size_t size)
-    : path_(std::move(path)), mapping_(static_cast<const unsigned char*>(mapping)), size_(size) {}
+IndexFile::IndexFile(QString path, int fd, const void* mapping, std::size_t size)
+    : path_(std::move(path)),
+      fd_(fd),
+      mapping_(static_cast<const unsigned char*>(mapping)),
+      size_(size) {}
 
 bool IndexFile::checksumMatches() const {
-    const int fd = ::open(QFile::encodeName(path_).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    std::array<unsigned char, kHeaderSize> header{};
+    if (!intact()) {
         return false;
     }
-    std::array<unsigned char, kHeaderSize> header{};
     std::memcpy(header.data(), mapping_, header.size());
+    return checksumOf(fd_, size_, header);
+}
+
+bool IndexFile::intact() const {
     struct stat info {};
-    const bool matches = fstat(fd, &info) == 0 && static_cast<std::size_t>(info.st_size) == size_ &&
-                         checksumOf(fd, size_, header);
-    ::close(fd);
-    return matches;
+    return fstat(fd_, &info) == 0 && static_cast<std::size_t>(info.st_size) == size_;
 }
 
 IndexFile::~IndexFile() {
     munmap(const_cast<unsigned char*>(mapping_), size_);
+    ::close(fd_);
 }
 
 bool IndexFile::readLayout(QString& error) {
@@ -296,7 +304,7 @@ std::string_view IndexFile::valueAt(const TableView& table, std::size_t at) cons
 
 std::vector<std::string_view> IndexFile::values(Table table, std::string_view key) const {
     const auto found = tables_.find(table);
-    if (found == tables_.end() || key.empty()) {
+    if (found == tables_.end() || key.empty() || !intact()) {
         return {};
     }
     const TableView& view = found->second;

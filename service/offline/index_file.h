@@ -25,9 +25,8 @@ class IndexWriter {
     void add(Table table, std::string key, std::string value);
     // One value under several keys (a headword and its reading) is stored once.
     void add(Table table, const std::vector<std::string>& keys, std::string value);
-    // Replaces `path` atomically; on failure the old file is left as it was.
-    [[nodiscard]] bool write(const QString& path, const std::string& fingerprint,
-                             QString& error) const;
+    // The whole file; empty, with `error` set, when it cannot be laid out.
+    [[nodiscard]] std::string bytes(const std::string& fingerprint, QString& error) const;
 
   private:
     struct Record {
@@ -38,22 +37,30 @@ class IndexWriter {
     std::map<Table, std::vector<Record>> tables_;
 };
 
-// An index file opened read-only and memory-mapped. Opening checks the header and the layout,
-// and by default a checksum of the whole file, so a truncated or damaged file is refused. Every
-// read is bounds-checked as well: even a file damaged after the check never leads outside it.
+// An index file opened read-only and memory-mapped. Opening checks what the path names (only a
+// regular file of this user or of the system, never through a link, never waiting on a FIFO),
+// the header and the layout, and by default a checksum of the whole file, so a truncated or
+// damaged file is refused. Every read is bounds-checked as well, and a file cut short after the
+// opening answers nothing rather than faulting.
 class IndexFile {
   public:
-    enum class Status { opened, missing, stale, damaged };
+    // foreign: something other than a regular file of ours (a link, a FIFO, a folder, another
+    // user's file, a file that cannot be read); it is replaced, never followed.
+    enum class Status { opened, missing, stale, damaged, foreign };
     enum class Check { whole, layoutOnly };
     struct Opening {
         Status status = Status::missing;
         QString message;  // for the log: why the file cannot be used
+        // Also set when stale: a valid index of older sources can serve until its rebuild.
         std::unique_ptr<IndexFile> file;
     };
 
     // `fingerprint` describes the sources the index must have been built from.
     [[nodiscard]] static Opening open(const QString& path, const std::string& fingerprint,
                                       Check check = Check::whole);
+    // The same for an open descriptor, which the file takes over (an index kept in memory).
+    [[nodiscard]] static Opening open(int fd, const QString& name, const std::string& fingerprint,
+                                      Check check);
     // Reads the file again and compares it with its checksum; false when it differs. The pages
     // read are let go, so only what lookups touch stays resident.
     [[nodiscard]] bool checksumMatches() const;
@@ -64,7 +71,11 @@ class IndexFile {
     IndexFile& operator=(IndexFile&&) = delete;
     ~IndexFile();
 
+    // False once the file is no longer as long as it was (cut short in place): its mapping
+    // would fault past the new end, so nothing is read from it any more.
+    [[nodiscard]] bool intact() const;
     // Every value stored under `key`, in the order they were added; views into the mapping.
+    // None when the file is no longer intact.
     [[nodiscard]] std::vector<std::string_view> values(Table table, std::string_view key) const;
     [[nodiscard]] std::size_t recordCount(Table table) const;
 
@@ -73,13 +84,14 @@ class IndexFile {
         const unsigned char* records = nullptr;
         std::size_t count = 0;
     };
-    IndexFile(QString path, const void* mapping, std::size_t size);
+    IndexFile(QString path, int fd, const void* mapping, std::size_t size);
     [[nodiscard]] bool readLayout(QString& error);
     [[nodiscard]] std::string_view keyAt(const TableView& table, std::size_t at) const;
     [[nodiscard]] std::string_view valueAt(const TableView& table, std::size_t at) const;
     [[nodiscard]] std::string_view slice(std::uint32_t offset, std::uint32_t length) const;
 
     QString path_;
+    int fd_;
     const unsigned char* mapping_;
     std::size_t size_;
     std::string_view pool_;

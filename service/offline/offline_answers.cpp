@@ -132,6 +132,9 @@ const Morphology& OfflineAnswers::morphology() const {
 }
 
 QString OfflineAnswers::translation(const QString& pairCode, const QString& text) const {
+    if (const QString notice = dictionary_->notice(); !notice.isEmpty()) {
+        return notice;
+    }
     if (pairCode == u"JAEN") {
         return japaneseToEnglish(text);
     }
@@ -227,6 +230,10 @@ QString OfflineAnswers::toJapanese(const QString& text, bool french) const {
 }
 
 std::optional<DictionaryEntry> OfflineAnswers::dictionaryEntry(const QString& word) const {
+    // The notice stands where the headword would, with no senses: the pane shows that one line.
+    if (const QString notice = dictionary_->notice(); !notice.isEmpty()) {
+        return DictionaryEntry{notice, {}, siteName(Site::dictionary), {}};
+    }
     QString key = word.trimmed();
     std::vector<EdictEntry> entries = dictionary_->japaneseEntries(key);
     if (entries.empty()) {

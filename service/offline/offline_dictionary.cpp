@@ -1,85 +1,180 @@
 #include "offline/offline_dictionary.h"
 
+#include <unistd.h>
+
 #include <algorithm>
-#include <stdexcept>
+#include <chrono>
 
 #include "offline/index_builder.h"
+#include "offline/index_storage.h"
 #include "offline/latin_key.h"
 
 namespace mirulex::service::offline {
 
-namespace {
-
-std::unique_ptr<IndexFile> build(const SourceFiles& sources, const QString& indexPath,
-                                 const OfflineDictionary::Log& log) {
-    const BuildReport report = buildIndex(sources, indexPath);
-    if (!report.built) {
-        throw std::runtime_error("cannot build the offline index: " + report.error.toStdString());
-    }
-    log(QStringLiteral("built %1 (%2 bytes) in %3 ms")
-            .arg(indexPath)
-            .arg(report.bytes)
-            .arg(report.milliseconds));
-    // Just written and renamed into place: its layout is checked, its checksum need not be.
-    IndexFile::Opening opening =
-        IndexFile::open(indexPath, sources.fingerprint(), IndexFile::Check::layoutOnly);
-    if (opening.status != IndexFile::Status::opened) {
-        throw std::runtime_error(opening.message.toStdString());
-    }
-    return std::move(opening.file);
+std::unique_ptr<OfflineDictionary> OfflineDictionary::open(SourceFiles sources, IndexPlaces places,
+                                                           Log log) {
+    return std::make_unique<OfflineDictionary>(std::move(sources), std::move(places),
+                                               std::move(log));
 }
 
-}  // namespace
-
-std::unique_ptr<OfflineDictionary> OfflineDictionary::open(const SourceFiles& sources,
-                                                           const QString& indexPath,
-                                                           const Log& log) {
-    IndexFile::Opening opening =
-        IndexFile::open(indexPath, sources.fingerprint(), IndexFile::Check::layoutOnly);
-    if (opening.status == IndexFile::Status::opened) {
-        return std::make_unique<OfflineDictionary>(std::move(opening.file), sources, indexPath,
-                                                   log);
-    }
-    log(opening.message + QStringLiteral("; building it"));
-    return std::make_unique<OfflineDictionary>(build(sources, indexPath, log), sources, indexPath,
-                                               Log());
-}
-
-OfflineDictionary::OfflineDictionary(std::unique_ptr<IndexFile> index, SourceFiles sources,
-                                     QString indexPath, Log log)
+OfflineDictionary::OfflineDictionary(SourceFiles sources, IndexPlaces places, Log log)
     : sources_(std::move(sources)),
-      indexPath_(std::move(indexPath)),
-      log_(std::move(log)),
-      index_(std::move(index)) {
-    // Without a log there is nothing to check: the index was built just now.
-    if (log_) {
-        checker_ = std::thread([this] { check(); });
-    }
-}
+      places_(std::move(places)),
+      log_(log ? std::move(log) : [](const QString&) {}),
+      worker_([this](const std::stop_token& stop) { work(stop); }) {}
 
 OfflineDictionary::~OfflineDictionary() {
-    waitUntilChecked();
+    worker_.request_stop();
 }
 
-void OfflineDictionary::waitUntilChecked() {
-    if (checker_.joinable()) {
-        checker_.join();
+void OfflineDictionary::work(const std::stop_token& stop) {
+    bool current = openExisting();
+    {
+        const std::lock_guard lock(mutex_);
+        looked_ = true;
+        changed_.notify_all();
+    }
+    for (;;) {
+        if (!current) {
+            build(stop);
+        }
+        std::unique_lock lock(mutex_);
+        settled_ = true;
+        changed_.notify_all();
+        if (!changed_.wait(lock, stop, [this] { return rebuildAsked_; })) {
+            return;
+        }
+        rebuildAsked_ = false;
+        settled_ = false;
+        current = false;
     }
 }
 
-void OfflineDictionary::check() {
-    if (index()->checksumMatches()) {
+bool OfflineDictionary::openExisting() {
+    const std::string fingerprint = sources_.fingerprint();
+    bool serving = false;
+    QStringList refusals;
+    const auto logRefusals = [this, &refusals](const QString& outcome) {
+        if (!refusals.isEmpty()) {
+            refusals.back() += outcome;
+        }
+        for (const QString& line : refusals) {
+            log_(line);
+        }
+    };
+    for (const QString* place : {&places_.shared, &places_.own, &places_.spare}) {
+        if (place->isEmpty()) {
+            continue;
+        }
+        IndexFile::Opening opening =
+            IndexFile::open(*place, fingerprint, IndexFile::Check::layoutOnly);
+        if (opening.status == IndexFile::Status::opened) {
+            std::shared_ptr<const IndexFile> index = std::move(opening.file);
+            serve(index);
+            // Compared after it serves, so the first answer need not wait for a whole read.
+            if (index->checksumMatches()) {
+                logRefusals({});
+                return true;
+            }
+            refusals.append(QStringLiteral("index %1 is damaged: checksum mismatch").arg(*place));
+            // It stays meanwhile: its reads are bounds-checked, so it answers wrongly at worst.
+            logRefusals(QStringLiteral("; building it"));
+            return false;
+        }
+        if (opening.status != IndexFile::Status::missing || place == &places_.own) {
+            refusals.append(opening.message);
+        }
+        if (opening.file && !serving) {
+            serve(std::move(opening.file));
+            serving = true;
+        }
+    }
+    logRefusals(QStringLiteral("; building it"));
+    return false;
+}
+
+void OfflineDictionary::build(const std::stop_token& stop) {
+    const BuildReport report = buildIndex(sources_, stop);
+    if (report.cancelled) {
         return;
     }
-    log_(QStringLiteral("index %1 is damaged: checksum mismatch; building it").arg(indexPath_));
-    try {
-        std::shared_ptr<const IndexFile> rebuilt = build(sources_, indexPath_, log_);
-        const std::lock_guard lock(mutex_);
-        index_ = std::move(rebuilt);
-    } catch (const std::runtime_error& error) {
-        // The damaged index stays: its reads are bounds-checked, so it answers wrongly at worst.
-        log_(QString::fromUtf8(error.what()));
+    if (!report.built) {
+        log_(QStringLiteral("cannot build the offline index: %1").arg(report.error));
+        settle(
+            QStringLiteral("オフライン辞書を使えません（%1 を読めません）。").arg(sources_.edict));
+        return;
     }
+    const std::string fingerprint = sources_.fingerprint();
+    for (const QString* place : {&places_.own, &places_.spare}) {
+        QString error;
+        if (place->isEmpty()) {
+            continue;
+        }
+        if (!storeIndexFile(*place, report.bytes, error)) {
+            log_(error);
+            continue;
+        }
+        // Just written and renamed into place: its layout is checked, its checksum need not be.
+        IndexFile::Opening opening =
+            IndexFile::open(*place, fingerprint, IndexFile::Check::layoutOnly);
+        if (opening.status == IndexFile::Status::opened) {
+            log_(QStringLiteral("built %1 (%2 bytes) in %3 ms")
+                     .arg(*place)
+                     .arg(report.bytes.size())
+                     .arg(report.milliseconds));
+            serve(std::move(opening.file));
+            return;
+        }
+        log_(opening.message);
+    }
+    QString error;
+    const int fd = memoryIndexFile(report.bytes, error);
+    IndexFile::Opening opening =
+        fd >= 0 ? IndexFile::open(fd, QStringLiteral("(memory)"), fingerprint,
+                                  IndexFile::Check::layoutOnly)
+                : IndexFile::Opening{IndexFile::Status::missing, error, nullptr};
+    if (opening.status == IndexFile::Status::opened) {
+        log_(QStringLiteral("built the index in memory (%1 bytes) in %2 ms: no folder takes it")
+                 .arg(report.bytes.size())
+                 .arg(report.milliseconds));
+        serve(std::move(opening.file));
+        return;
+    }
+    log_(opening.message);
+    settle(QStringLiteral("オフライン辞書を使えません（索引を置ける場所がありません）。"));
+}
+
+void OfflineDictionary::serve(std::shared_ptr<const IndexFile> index) {
+    const std::lock_guard lock(mutex_);
+    index_ = std::move(index);
+    problem_.clear();
+    changed_.notify_all();
+}
+
+void OfflineDictionary::settle(const QString& problem) {
+    const std::lock_guard lock(mutex_);
+    // An index that already serves (an older one) keeps serving; the problem is only logged.
+    if (!index_ || !index_->intact()) {
+        index_.reset();
+        problem_ = problem;
+    }
+}
+
+void OfflineDictionary::waitUntilChecked() const {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return settled_ && !rebuildAsked_; });
+}
+
+QString OfflineDictionary::notice() const {
+    std::unique_lock lock(mutex_);
+    // Opening an index that is there takes milliseconds: a request at start waits for that,
+    // never for a build.
+    constexpr std::chrono::seconds kLookingAtMost{2};
+    changed_.wait_for(lock, kLookingAtMost, [this] { return looked_ || index_ != nullptr; });
+    if (index_ && index_->intact()) {
+        return {};
+    }
+    return problem_.isEmpty() ? QStringLiteral("辞書を準備しています…") : problem_;
 }
 
 std::shared_ptr<const IndexFile> OfflineDictionary::index() const {
@@ -87,9 +182,26 @@ std::shared_ptr<const IndexFile> OfflineDictionary::index() const {
     return index_;
 }
 
+std::vector<std::string_view> OfflineDictionary::values(const IndexFile& index, Table table,
+                                                        const std::string& key) const {
+    std::vector<std::string_view> found = index.values(table, key);
+    if (found.empty() && !index.intact()) {
+        const std::lock_guard lock(mutex_);
+        if (index_.get() == &index && !rebuildAsked_) {
+            rebuildAsked_ = true;
+            changed_.notify_all();
+        }
+    }
+    return found;
+}
+
 std::vector<EdictEntry> OfflineDictionary::japaneseEntries(const QString& word) const {
+    const std::shared_ptr<const IndexFile> index = this->index();
+    if (!index) {
+        return {};
+    }
     std::vector<EdictEntry> entries;
-    for (const std::string_view line : index_->values(Table::japaneseEntries, word.toStdString())) {
+    for (const std::string_view line : values(*index, Table::japaneseEntries, word.toStdString())) {
         if (auto entry = parseEdictLine(
                 QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size())))) {
             entries.push_back(std::move(*entry));
@@ -107,11 +219,14 @@ std::vector<EdictEntry> OfflineDictionary::japaneseEntries(const QString& word) 
 
 QStringList OfflineDictionary::list(Table table, const std::string& key) const {
     const std::shared_ptr<const IndexFile> index = this->index();
-    const std::vector<std::string_view> values = index->values(table, key);
-    if (values.empty()) {
+    if (!index) {
         return {};
     }
-    return QString::fromUtf8(values.front().data(), static_cast<qsizetype>(values.front().size()))
+    const std::vector<std::string_view> found = values(*index, table, key);
+    if (found.empty()) {
+        return {};
+    }
+    return QString::fromUtf8(found.front().data(), static_cast<qsizetype>(found.front().size()))
         .split(u'\t', Qt::SkipEmptyParts);
 }
 

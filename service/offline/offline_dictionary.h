@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -14,30 +15,40 @@
 
 namespace mirulex::service::offline {
 
+// Where the index may be, in the order it is looked for.
+struct IndexPlaces {
+    QString shared;  // built once for every user of the machine; only ever read
+    QString own;     // the user's cache, where a build goes
+    QString spare;   // where a build goes when `own` cannot take it ($XDG_RUNTIME_DIR)
+};
+
 // The offline dictionaries, answered from the memory-mapped index.
 class OfflineDictionary {
   public:
     using Log = std::function<void(const QString&)>;
 
-    // Opens the index at `indexPath`; one that is missing, built from other sources, truncated
-    // or of a bad layout is (re)built from `sources` first. Its checksum is compared in the
-    // background, so the first answer need not wait for a read of the whole file; a mismatch is
-    // logged and the index rebuilt and swapped in. Throws std::runtime_error when no index can
-    // be had.
-    [[nodiscard]] static std::unique_ptr<OfflineDictionary> open(const SourceFiles& sources,
-                                                                 const QString& indexPath,
-                                                                 const Log& log);
+    // Returns at once; the index is opened in the background, its checksum compared, and one
+    // that is missing, refused, damaged or of other sources is (re)built from `sources` into the
+    // first place that takes it (`own`, `spare`, else memory). A valid index of other sources
+    // answers until its rebuild is done. A file cut short while it is read is rebuilt as well.
+    [[nodiscard]] static std::unique_ptr<OfflineDictionary> open(SourceFiles sources,
+                                                                 IndexPlaces places, Log log);
 
-    OfflineDictionary(std::unique_ptr<IndexFile> index, SourceFiles sources, QString indexPath,
-                      Log log);
+    OfflineDictionary(SourceFiles sources, IndexPlaces places, Log log);
     OfflineDictionary(const OfflineDictionary&) = delete;
     OfflineDictionary& operator=(const OfflineDictionary&) = delete;
     OfflineDictionary(OfflineDictionary&&) = delete;
     OfflineDictionary& operator=(OfflineDictionary&&) = delete;
+    // Stops a build in progress between its steps.
     ~OfflineDictionary();
 
-    // Waits until the background check of the checksum (and any rebuild) is done.
-    void waitUntilChecked();
+    // Waits until an index is open with its checksum compared and any rebuild done, or until no
+    // index can be had.
+    void waitUntilChecked() const;
+
+    // Empty while the dictionaries answer; otherwise one Japanese line saying why they do not
+    // (the index is being built, or no index can be had and why).
+    [[nodiscard]] QString notice() const;
 
     // The entries written or read as `word`: common words first, then those written so.
     [[nodiscard]] std::vector<EdictEntry> japaneseEntries(const QString& word) const;
@@ -46,16 +57,29 @@ class OfflineDictionary {
     [[nodiscard]] QStringList japaneseToFrench(const QString& japanese) const;
 
   private:
-    void check();
+    void work(const std::stop_token& stop);
+    // Serves the first current index of the places; false when a build is needed.
+    [[nodiscard]] bool openExisting();
+    void build(const std::stop_token& stop);
+    void serve(std::shared_ptr<const IndexFile> index);
+    void settle(const QString& problem);
+    // The index to read, or none; one cut short in place asks for a rebuild.
     [[nodiscard]] std::shared_ptr<const IndexFile> index() const;
+    [[nodiscard]] std::vector<std::string_view> values(const IndexFile& index, Table table,
+                                                       const std::string& key) const;
     [[nodiscard]] QStringList list(Table table, const std::string& key) const;
 
     const SourceFiles sources_;
-    const QString indexPath_;
+    const IndexPlaces places_;
     const Log log_;
     mutable std::mutex mutex_;
+    mutable std::condition_variable_any changed_;
     std::shared_ptr<const IndexFile> index_;
-    std::thread checker_;
+    bool looked_ = false;  // the places were tried: an index serves, or a build is needed
+    bool settled_ = false;
+    mutable bool rebuildAsked_ = false;
+    QString problem_;      // why nothing can be served, when nothing is
+    std::jthread worker_;  // last: stopped and joined before the rest goes
 };
 
 }  // namespace mirulex::service::offline

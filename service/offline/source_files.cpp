@@ -37,4 +37,9 @@ QString defaultIndexPath() {
            QStringLiteral("/mirulex/offline.index");
 }
 
+QString spareIndexPath() {
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    return runtime.isEmpty() ? QString() : runtime + QStringLiteral("/mirulex/offline.index");
+}
+
 }  // namespace mirulex::service::offline

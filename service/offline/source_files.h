@@ -23,5 +23,8 @@ struct SourceFiles {
 
 // Where the index lives: $XDG_CACHE_HOME/mirulex/offline.index.
 [[nodiscard]] QString defaultIndexPath();
+// Where it goes when the cache cannot take it: $XDG_RUNTIME_DIR/mirulex/offline.index, or
+// empty without a runtime folder.
+[[nodiscard]] QString spareIndexPath();
 
 }  // namespace mirulex::service::offline

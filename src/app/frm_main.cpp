@@ -15,6 +15,7 @@
 #include "core/mod_ini.h"
 #include "host/desktop_factory.h"
 #include "host/qt/deferred_browser.h"
+#include "host/qt/rich_text_browser.h"
 #include "lookup/mecab_reading.h"
 #include "lookup/own_service.h"
 #include "lookup/translation_route.h"
@@ -39,9 +40,10 @@ frmMain::frmMain(QString iniFile, LaunchCapture launchCapture,
                  std::unique_ptr<host::Desktop> desktop, QWidget* parent)
     : QWidget(parent),
       iniFile_(std::move(iniFile)),
+      startSettings_(iniFile_),
       launchCapture_(std::move(launchCapture)),
       desktop_(desktop ? std::move(desktop) : host::makeDesktop()),
-      services_(settings::readServiceAddresses(iniFile_)),
+      services_(settings::readServiceAddresses(startSettings_)),
       requestFactory_([limits = HttpLimits{std::chrono::seconds(services_.timeoutSeconds)}] {
           return mirulex::fGetXMLHTTP(limits);
       }),
@@ -98,7 +100,8 @@ void frmMain::createChildren() {
     watcher_ = new SelectionWatcher(
         *desktop_, [this] { return static_cast<host::WindowId>(winId()); }, captureIntoInput, this);
 
-    wb_ = new host::DeferredBrowser(this, {.pageJavaScript = false, .askedNavigationsOnly = true},
+    // The dictionary pane draws the entries it is given without the web engine.
+    wb_ = new host::RichTextBrowser(this, {.pageJavaScript = false, .askedNavigationsOnly = true},
                                     this);
     wiki_ = new host::DeferredBrowser(this, {.pageJavaScript = true}, this);
     wbE_ = new host::DeferredBrowser(this, {.pageJavaScript = true}, this);

@@ -12,6 +12,7 @@
 #include "app/tab_strip.h"
 #include "capture/launch_capture.h"
 #include "commands/menu_tree.h"
+#include "core/mod_ini.h"
 #include "core/settings_keys.h"
 #include "host/desktop.h"
 #include "lookup/lookup_engine.h"
@@ -30,7 +31,8 @@ class PopupMenus;
 }
 namespace host {
 class DeferredBrowser;
-}
+class RichTextBrowser;
+}  // namespace host
 namespace panes {
 class WebText;
 }
@@ -57,7 +59,7 @@ class frmMain : public QWidget, private lookup::LookupHost {
     [[nodiscard]] TabStrip& TabStrip1() const { return *TabStrip1_; }
     [[nodiscard]] SplitterBar& pic() const { return *pic_; }
     [[nodiscard]] QPushButton& cmd() const { return *cmd_; }
-    [[nodiscard]] host::DeferredBrowser& wbBrowser() const { return *wb_; }
+    [[nodiscard]] host::RichTextBrowser& wbBrowser() const { return *wb_; }
     [[nodiscard]] host::DeferredBrowser& wikiBrowser() const { return *wiki_; }
     [[nodiscard]] host::DeferredBrowser& wbEBrowser() const { return *wbE_; }
     [[nodiscard]] bool blnBusy() const { return blnBusy_; }
@@ -134,6 +136,8 @@ class frmMain : public QWidget, private lookup::LookupHost {
     void showDirectionMenu(float xTwips, float yTwips);
 
     const QString iniFile_;
+    // The settings as they were at start, read once for the load and the start-up lookup.
+    const ProfileSnapshot startSettings_;
     // Holds the user's clipboard until restoreLaunchClipboard() has put it back.
     LaunchCapture launchCapture_;
     const std::unique_ptr<host::Desktop> desktop_;
@@ -159,7 +163,7 @@ class frmMain : public QWidget, private lookup::LookupHost {
     std::array<panes::WebText*, 2> WebText1_{};
     SplitterBar* pic_ = nullptr;
     TabStrip* TabStrip1_ = nullptr;
-    host::DeferredBrowser* wb_ = nullptr;
+    host::RichTextBrowser* wb_ = nullptr;
     host::DeferredBrowser* wiki_ = nullptr;
     host::DeferredBrowser* wbE_ = nullptr;
     panes::WindowPlacements placements_;

@@ -10,6 +10,7 @@
 #include "core/app_identity.h"
 #include "core/mod_ini.h"
 #include "host/qt/deferred_browser.h"
+#include "host/qt/rich_text_browser.h"
 #include "panes/web_text.h"
 
 namespace mirulex {
@@ -32,7 +33,7 @@ QString optionText(bool checked) {
 }  // namespace
 
 int frmMain::readSetting(const IntKey& key) const {
-    return readProfileInt(kDictionarySection, key.name, key.defaultValue, iniFile_);
+    return startSettings_.readInt(kDictionarySection, key.name, key.defaultValue);
 }
 
 bool frmMain::writeSetting(const IntKey& key, const std::optional<QString>& value) const {
@@ -54,7 +55,7 @@ void frmMain::load() {
     resize(kDesignedSize);
     WidgetPlacement placement(*this);
     sLoadWindowState(placement, menus_->isChecked(MenuControl::mnuPopMenu, menu::kMousePos),
-                     iniFile_);
+                     startSettings_);
     pic_->setPosition(static_cast<float>(readSetting(kSplitbar)));
     // A level the menu does not have leaves the window opaque, with that level checked.
     if (!menus_->click(MenuControl::mnuTrans, readSetting(kTp))) {

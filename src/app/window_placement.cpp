@@ -12,8 +12,8 @@ namespace {
 
 using namespace settings;
 
-int readKey(const IntKey& key, const QString& iniFile) {
-    return readProfileInt(kDictionarySection, key.name, key.defaultValue, iniFile);
+int readKey(const IntKey& key, const ProfileSnapshot& settingsFile) {
+    return settingsFile.readInt(kDictionarySection, key.name, key.defaultValue);
 }
 
 void writeMeasure(const IntKey& key, float value, ProfileEdit& settingsFile) {
@@ -37,8 +37,8 @@ void sSaveWindowState(const PlacedWindow& window, bool openAtMouse, ProfileEdit&
     writeMeasure(kW, window.widthTwips(), settingsFile);
 }
 
-void sLoadWindowState(PlacedWindow& window, bool openAtMouse, const QString& iniFile) {
-    const int state = readKey(kWinState, iniFile);
+void sLoadWindowState(PlacedWindow& window, bool openAtMouse, const ProfileSnapshot& settingsFile) {
+    const int state = readKey(kWinState, settingsFile);
     if (state == static_cast<int>(WindowState::Minimized) ||
         state == static_cast<int>(WindowState::Maximized)) {
         window.setWindowState(static_cast<WindowState>(state));
@@ -47,14 +47,15 @@ void sLoadWindowState(PlacedWindow& window, bool openAtMouse, const QString& ini
     // Any other stored number opens a normal window.
     window.setWindowState(WindowState::Normal);
     if (openAtMouse) {
-        window.setSizeTwips(static_cast<float>(readKey(kW, iniFile)),
-                            static_cast<float>(readKey(kH, iniFile)));
+        window.setSizeTwips(static_cast<float>(readKey(kW, settingsFile)),
+                            static_cast<float>(readKey(kH, settingsFile)));
         sMoveToMouse(window);
         return;
     }
-    window.moveTwips(
-        static_cast<float>(readKey(kX, iniFile)), static_cast<float>(readKey(kY, iniFile)),
-        static_cast<float>(readKey(kW, iniFile)), static_cast<float>(readKey(kH, iniFile)));
+    window.moveTwips(static_cast<float>(readKey(kX, settingsFile)),
+                     static_cast<float>(readKey(kY, settingsFile)),
+                     static_cast<float>(readKey(kW, settingsFile)),
+                     static_cast<float>(readKey(kH, settingsFile)));
 }
 
 void sMoveToMouse(PlacedWindow& window) {

@@ -6,6 +6,7 @@
 namespace mirulex {
 
 class ProfileEdit;
+class ProfileSnapshot;
 
 enum class WindowState { Normal = 0, Minimized = 1, Maximized = 2 };
 
@@ -44,7 +45,7 @@ class PlacedWindow {
 void sSaveWindowState(const PlacedWindow& window, bool openAtMouse, ProfileEdit& settingsFile);
 // Applies the stored state and, for a normal window, the stored size and either the stored
 // position or the mouse position.
-void sLoadWindowState(PlacedWindow& window, bool openAtMouse, const QString& iniFile);
+void sLoadWindowState(PlacedWindow& window, bool openAtMouse, const ProfileSnapshot& settingsFile);
 // Centres the window on the mouse cursor within the screen and makes it topmost.
 void sMoveToMouse(PlacedWindow& window);
 

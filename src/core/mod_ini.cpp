@@ -86,49 +86,6 @@ ParsedLine parseLine(QByteArrayView line) {
     return {LineKind::kKey, trimmed(text.first(equals)), trimmed(text.sliced(equals + 1))};
 }
 
-// Feeds the file to visit one line at a time until visit returns false; false on a read error.
-template <typename Visit>
-bool forEachLine(QFile& file, Visit visit) {
-    while (!file.atEnd()) {
-        const QByteArray line = file.readLine();
-        if (line.isEmpty()) {
-            return false;
-        }
-        if (!visit(line)) {
-            break;
-        }
-    }
-    return file.error() == QFileDevice::NoError;
-}
-
-std::optional<QByteArray> findValue(QStringView section, QStringView key, const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return std::nullopt;
-    }
-    const QByteArray sectionName = section.toUtf8().trimmed();
-    const QByteArray keyName = key.toUtf8().trimmed();
-    bool inSection = false;
-    bool firstLine = true;
-    std::optional<QByteArray> value;
-    forEachLine(file, [&](const QByteArray& line) {
-        const ParsedLine parsed =
-            parseLine(std::exchange(firstLine, false) ? withoutByteOrderMark(line) : line);
-        if (parsed.kind == LineKind::kSection) {
-            // Only the first section of the name counts.
-            if (inSection) {
-                return false;
-            }
-            inSection = sameName(parsed.name, sectionName);
-        } else if (inSection && parsed.kind == LineKind::kKey && sameName(parsed.name, keyName)) {
-            value = parsed.value.toByteArray();
-            return false;
-        }
-        return true;
-    });
-    return value;
-}
-
 QByteArrayView unquoted(QByteArrayView value) {
     const bool quoted = value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
                         value.back() == value.front();
@@ -256,15 +213,57 @@ void applyWrite(QByteArray& text, const WritePlan& plan, QByteArrayView sectionN
 
 }  // namespace
 
-int readProfileInt(QStringView section, QStringView key, int defaultValue, const QString& path) {
-    const std::optional<QByteArray> value = findValue(section, key, path);
+ProfileSnapshot::ProfileSnapshot(const QString& path) {
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) {
+        text_ = file.readAll();
+        // A file that cannot be read whole reads as far as it was read.
+    }
+}
+
+std::optional<QByteArray> ProfileSnapshot::findValue(QStringView section, QStringView key) const {
+    const QByteArray sectionName = section.toUtf8().trimmed();
+    const QByteArray keyName = key.toUtf8().trimmed();
+    bool inSection = false;
+    bool firstLine = true;
+    for (qsizetype at = 0; at < text_.size();) {
+        qsizetype end = text_.indexOf('\n', at);
+        end = end < 0 ? text_.size() : end + 1;
+        const QByteArray line = text_.sliced(at, end - at);
+        at = end;
+        const ParsedLine parsed =
+            parseLine(std::exchange(firstLine, false) ? withoutByteOrderMark(line) : line);
+        if (parsed.kind == LineKind::kSection) {
+            // Only the first section of the name counts.
+            if (inSection) {
+                return std::nullopt;
+            }
+            inSection = sameName(parsed.name, sectionName);
+        } else if (inSection && parsed.kind == LineKind::kKey && sameName(parsed.name, keyName)) {
+            return parsed.value.toByteArray();
+        }
+    }
+    return std::nullopt;
+}
+
+int ProfileSnapshot::readInt(QStringView section, QStringView key, int defaultValue) const {
+    const std::optional<QByteArray> value = findValue(section, key);
     return value ? parseProfileInt(unquoted(*value)) : defaultValue;
+}
+
+QString ProfileSnapshot::readString(QStringView section, QStringView key,
+                                    const QString& defaultValue) const {
+    const std::optional<QByteArray> value = findValue(section, key);
+    return value ? QString::fromUtf8(unquoted(*value)) : defaultValue;
+}
+
+int readProfileInt(QStringView section, QStringView key, int defaultValue, const QString& path) {
+    return ProfileSnapshot(path).readInt(section, key, defaultValue);
 }
 
 QString readProfileString(QStringView section, QStringView key, const QString& defaultValue,
                           const QString& path) {
-    const std::optional<QByteArray> value = findValue(section, key, path);
-    return value ? QString::fromUtf8(unquoted(*value)) : defaultValue;
+    return ProfileSnapshot(path).readString(section, key, defaultValue);
 }
 
 ProfileEdit::ProfileEdit(QString path) : path_(std::move(path)) {
@@ -324,15 +323,19 @@ QString measureText(float value) {
 namespace settings {
 
 ServiceAddresses readServiceAddresses(const QString& iniPath) {
+    return readServiceAddresses(ProfileSnapshot(iniPath));
+}
+
+ServiceAddresses readServiceAddresses(const ProfileSnapshot& settingsFile) {
     const auto read = [&](const StringKey& key) {
-        return readProfileString(kServicesSection, key.name, key.defaultValue.toString(), iniPath);
+        return settingsFile.readString(kServicesSection, key.name, key.defaultValue.toString());
     };
     // A time-out of zero or less would fail every request at once. User input is held back
     // while a request runs, so the longest wait is bounded too: five minutes, the response
     // time-out browsers use, which also keeps the milliseconds well inside a timer's range.
     constexpr int kLongestTimeoutSeconds = 300;
     const int timeout =
-        std::min(readProfileInt(kServicesSection, kTimeout.name, kTimeout.defaultValue, iniPath),
+        std::min(settingsFile.readInt(kServicesSection, kTimeout.name, kTimeout.defaultValue),
                  kLongestTimeoutSeconds);
     return {read(kTranslationService),
             read(kDictionaryService),

@@ -13,6 +13,23 @@ namespace mirulex {
 // kept but carries no key. Section and key names compare without regard to ASCII case; the
 // first section of a name counts, and keys before any section belong to none.
 
+// The file as read once, for the many keys read at start; a missing or unreadable file reads
+// every key as missing. Later changes to the file are not seen.
+class ProfileSnapshot {
+  public:
+    explicit ProfileSnapshot(const QString& path);
+
+    // As readProfileInt and readProfileString below.
+    [[nodiscard]] int readInt(QStringView section, QStringView key, int defaultValue) const;
+    [[nodiscard]] QString readString(QStringView section, QStringView key,
+                                     const QString& defaultValue) const;
+
+  private:
+    [[nodiscard]] std::optional<QByteArray> findValue(QStringView section, QStringView key) const;
+
+    QByteArray text_;
+};
+
 // The key's value as an integer: optional blanks, an optional minus and the digits up to the
 // first other character ("12.75" reads 12, "abc" and "" read 0). A missing key, section or file
 // gives defaultValue.
@@ -57,6 +74,7 @@ bool writeProfileString(QStringView section, QStringView key, const std::optiona
 
 namespace settings {
 // The [Services] section, each missing or unusable value replaced by its default.
+[[nodiscard]] ServiceAddresses readServiceAddresses(const ProfileSnapshot& settingsFile);
 [[nodiscard]] ServiceAddresses readServiceAddresses(const QString& iniPath);
 }  // namespace settings
 

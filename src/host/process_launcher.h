@@ -23,9 +23,11 @@ class ProcessLauncher {
     ProcessLauncher& operator=(ProcessLauncher&&) = delete;
 
     [[nodiscard]] virtual Capabilities capabilities() const = 0;
-    // Starts the program detached and returns at once; false when it could not be started.
-    [[nodiscard]] virtual bool startDetached(const QString& program,
-                                             const QStringList& arguments) = 0;
+    // Starts the program detached and returns at once; false when it could not be started. Its
+    // standard error is appended to errorLog (a private regular file, begun anew once large),
+    // or goes nowhere when that is empty or cannot be opened: never to the caller's.
+    [[nodiscard]] virtual bool startDetached(const QString& program, const QStringList& arguments,
+                                             const QString& errorLog = {}) = 0;
 };
 
 // The realisation of this platform (POSIX: a new session, reaped at once, no inherited files).

@@ -1,6 +1,7 @@
 #include "support/local_service.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -83,7 +84,12 @@ void LocalService::seedOfflineIndex() {
     const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
                           QStringLiteral("/mirulex");
     ASSERT_TRUE(QDir().mkpath(cache));
-    QFile::link(offlineIndex(), cache + QStringLiteral("/offline.index"));
+    // A hard link or a copy: the service refuses a symbolic link there and would build its own.
+    const QString seeded = cache + QStringLiteral("/offline.index");
+    if (::link(QFile::encodeName(offlineIndex()).constData(),
+               QFile::encodeName(seeded).constData()) != 0) {
+        ASSERT_TRUE(QFile::exists(seeded) || QFile::copy(offlineIndex(), seeded));
+    }
 }
 
 quint16 LocalService::freePort() {

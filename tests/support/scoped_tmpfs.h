@@ -13,10 +13,13 @@ namespace mirulex::test {
 // allowed, and the test then skips.
 class ScopedTmpfs {
   public:
-    ScopedTmpfs(const QString& folder, qint64 bytes)
+    enum class Access { writable, readOnly };  // read-only holds even for root
+
+    ScopedTmpfs(const QString& folder, qint64 bytes, Access access = Access::writable)
         : folder_(QFile::encodeName(folder)),
           mounted_(qEnvironmentVariableIsSet("MIRULEX_OWN_MOUNTS") &&
-                   ::mount("tmpfs", folder_.constData(), "tmpfs", 0,
+                   ::mount("tmpfs", folder_.constData(), "tmpfs",
+                           access == Access::readOnly ? MS_RDONLY : 0,
                            ("size=" + QByteArray::number(bytes)).constData()) == 0) {}
     ~ScopedTmpfs() {
         if (mounted_) {

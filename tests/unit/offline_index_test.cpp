@@ -1,17 +1,26 @@
-// The offline index on a small dictionary of its own: what it answers, and that a damaged,
-// truncated or outdated file is refused with a clear reason and rebuilt.
+// The offline index on a small dictionary of its own: what it answers; that a damaged,
+// truncated or outdated file is refused with a clear reason and rebuilt; that whatever else
+// sits at its path is replaced, never followed or waited on; and that a folder or disk that
+// cannot take it leaves the dictionaries answering all the same.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringEncoder>
 #include <QTemporaryDir>
+#include <atomic>
 #include <functional>
-#include <stdexcept>
+#include <thread>
 
 #include "offline/index_file.h"
 #include "offline/offline_dictionary.h"
+#include "support/scoped_tmpfs.h"
 
 namespace mirulex::service::offline {
 namespace {
@@ -43,6 +52,7 @@ class OfflineIndexTest : public testing::Test {
             dir + QStringLiteral("/jpn-fra.dict.dz"), dir + QStringLiteral("/fra-jpn.index"),
             dir + QStringLiteral("/fra-jpn.dict.dz")};
         indexPath_ = dir + QStringLiteral("/cache/offline.index");
+        sparePath_ = dir + QStringLiteral("/run/mirulex/offline.index");
         writeEdict(kEdict);
         writeDictd(
             sources_.englishJapaneseIndex, sources_.englishJapaneseDict,
@@ -84,8 +94,11 @@ class OfflineIndexTest : public testing::Test {
 
     // Opened, with the background check of its checksum (and any rebuild) done.
     std::unique_ptr<OfflineDictionary> openDictionary() {
-        auto dictionary = OfflineDictionary::open(
-            sources_, indexPath_, [this](const QString& line) { log_.append(line); });
+        auto dictionary = OfflineDictionary::open(sources_, {{}, indexPath_, sparePath_},
+                                                  [this](const QString& line) {
+                                                      const std::lock_guard lock(logMutex_);
+                                                      log_.append(line);
+                                                  });
         dictionary->waitUntilChecked();
         return dictionary;
     }
@@ -93,8 +106,21 @@ class OfflineIndexTest : public testing::Test {
     QTemporaryDir scratch_;
     SourceFiles sources_;
     QString indexPath_;
+    QString sparePath_;
+    std::mutex logMutex_;
     QStringList log_;
 };
+
+bool answersCat(const OfflineDictionary& dictionary) {
+    return dictionary.notice().isEmpty() &&
+           dictionary.japaneseEntries(QStringLiteral("猫")).size() == 1 &&
+           dictionary.englishToJapanese(QStringLiteral("cat")) == QStringList{QStringLiteral("猫")};
+}
+
+bool isRegularFile(const QString& path) {
+    struct stat info {};
+    return lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
+}
 
 TEST_F(OfflineIndexTest, BuiltOnceThenOpenedAndAnswers) {
     const auto built = openDictionary();
@@ -152,8 +178,9 @@ TEST_P(DamagedIndexTest, IsRefusedWithItsReasonAndRebuilt) {
     log_.clear();
     const auto rebuilt = openDictionary();
     ASSERT_EQ(log_.size(), 2);
-    EXPECT_TRUE(log_[0].endsWith(QStringLiteral("; building it")));
-    EXPECT_EQ(rebuilt->japaneseEntries(QStringLiteral("猫")).size(), 1U);
+    EXPECT_TRUE(log_[0].contains(QStringLiteral(" is damaged: "))) << log_[0].toStdString();
+    EXPECT_TRUE(log_[1].startsWith(QStringLiteral("built ")));
+    EXPECT_TRUE(answersCat(*rebuilt));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -186,15 +213,249 @@ TEST_F(OfflineIndexTest, ChangedSourceMakesItRebuild) {
     EXPECT_EQ(rebuilt->englishToJapanese(QStringLiteral("dog")), QStringList{QStringLiteral("犬")});
 }
 
-TEST_F(OfflineIndexTest, MissingJapaneseEnglishDictionaryIsAClearError) {
+TEST_F(OfflineIndexTest, WithoutItsJapaneseEnglishDictionaryItSaysWhyInJapanese) {
     ASSERT_TRUE(QFile::remove(sources_.edict));
-    try {
-        (void)openDictionary();
-        FAIL() << "opened without its main dictionary";
-    } catch (const std::runtime_error& error) {
-        EXPECT_TRUE(QString::fromUtf8(error.what()).contains(sources_.edict)) << error.what();
-    }
+    const auto dictionary = openDictionary();
+    EXPECT_TRUE(dictionary->notice().startsWith(QStringLiteral("オフライン辞書を使えません")));
+    EXPECT_TRUE(dictionary->notice().contains(sources_.edict));
+    EXPECT_FALSE(dictionary->notice().contains(u'\n'));
+    EXPECT_TRUE(log_.join(u'\n').contains(sources_.edict));
+    EXPECT_TRUE(dictionary->japaneseEntries(QStringLiteral("猫")).empty());
     EXPECT_FALSE(QFile::exists(indexPath_));
+}
+
+// Whatever is at the index's path that is not a regular file of ours is refused and replaced by
+// a new index: a link itself (its target untouched), a FIFO (never waited on), an empty folder.
+struct Occupant {
+    const char* name;
+    // Puts something at `path` (where a valid index was built first); returns a file that must
+    // come through unchanged, if any.
+    std::function<QString(const QString& path)> place;
+};
+
+class OccupiedIndexPathTest : public OfflineIndexTest,
+                              public testing::WithParamInterface<Occupant> {};
+
+TEST_P(OccupiedIndexPathTest, IsReplacedAndTheDictionaryAnswers) {
+    (void)openDictionary();
+    ASSERT_TRUE(QFile::rename(indexPath_, indexPath_ + QStringLiteral(".kept")));
+    const QString untouched = GetParam().place(indexPath_);
+    const QByteArray before = untouched.isEmpty() ? QByteArray() : [&untouched] {
+        QFile file(untouched);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+
+    const auto dictionary = openDictionary();
+    EXPECT_TRUE(answersCat(*dictionary));
+    EXPECT_TRUE(isRegularFile(indexPath_));
+    EXPECT_EQ(QFileInfo(indexPath_).ownerId(), geteuid());
+    EXPECT_EQ(IndexFile::open(indexPath_, sources_.fingerprint()).status,
+              IndexFile::Status::opened);
+    if (!untouched.isEmpty()) {
+        QFile file(untouched);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), before) << "written through";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Occupants, OccupiedIndexPathTest,
+    testing::Values(Occupant{"Fifo",
+                             [](const QString& path) {
+                                 EXPECT_EQ(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+                                 return QString();
+                             }},
+                    Occupant{"SymbolicLinkToAFileOfTheUser",
+                             [](const QString& path) {
+                                 const QString mine = path + QStringLiteral(".mine");
+                                 QFile file(mine);
+                                 EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+                                 file.write("the user's own words\n");
+                                 EXPECT_TRUE(QFile::link(mine, path));
+                                 return mine;
+                             }},
+                    Occupant{"DanglingSymbolicLink",
+                             [](const QString& path) {
+                                 EXPECT_TRUE(QFile::link(path + QStringLiteral(".nowhere"), path));
+                                 return QString();
+                             }},
+                    Occupant{"EmptyFolder",
+                             [](const QString& path) {
+                                 EXPECT_TRUE(QDir().mkdir(path));
+                                 return QString();
+                             }},
+                    Occupant{"ValidIndexOfAnotherUser",
+                             [](const QString& path) {
+                                 // A copy of the index just built, valid but not ours to trust.
+                                 EXPECT_TRUE(QFile::copy(path + QStringLiteral(".kept"), path));
+                                 EXPECT_EQ(chown(QFile::encodeName(path).constData(), 65534, 65534),
+                                           0);
+                                 return QString();
+                             }}),
+    [](const testing::TestParamInfo<Occupant>& test) { return test.param.name; });
+
+// A folder of the user's at the path is left alone; the index goes to the spare place.
+TEST_F(OfflineIndexTest, FolderOfTheUserAtThePathIsKeptAndTheSparePlaceServes) {
+    ASSERT_TRUE(QDir().mkpath(indexPath_));
+    const QString mine = indexPath_ + QStringLiteral("/notes.txt");
+    QFile file(mine);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+
+    const auto dictionary = openDictionary();
+    EXPECT_TRUE(answersCat(*dictionary));
+    EXPECT_TRUE(QFileInfo::exists(mine));
+    EXPECT_TRUE(isRegularFile(sparePath_));
+}
+
+// Run as an unprivileged user: root reads a file of mode 000 all the same.
+void asAnotherUser(const QString& folder, const std::function<bool()>& check) {
+    if (geteuid() != 0) {
+        EXPECT_TRUE(check());
+        return;
+    }
+    QDirIterator files(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                       QDirIterator::Subdirectories);
+    ASSERT_EQ(chown(QFile::encodeName(folder).constData(), 65534, 65534), 0);
+    while (files.hasNext()) {
+        ASSERT_EQ(lchown(QFile::encodeName(files.next()).constData(), 65534, 65534), 0);
+    }
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const bool dropped = setgid(65534) == 0 && setuid(65534) == 0;
+        _exit(dropped && check() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+TEST_F(OfflineIndexTest, UnreadableIndexIsReplaced) {
+    (void)openDictionary();
+    ASSERT_TRUE(QFile::setPermissions(indexPath_, {}));
+    asAnotherUser(scratch_.path(), [this] {
+        const auto dictionary = openDictionary();
+        return answersCat(*dictionary) && isRegularFile(indexPath_) &&
+               QFileInfo(indexPath_).isReadable();
+    });
+}
+
+// A cache folder that takes no file: read-only, or on a full disk (also when it holds an index
+// of older sources, which answers until the rebuild is done). The index goes to the spare place
+// and the old file stays as it was.
+struct UnwritableCache {
+    const char* name;
+    test::ScopedTmpfs::Access access;
+    bool olderIndexThere;
+};
+
+class UnwritableCacheTest : public OfflineIndexTest,
+                            public testing::WithParamInterface<UnwritableCache> {};
+
+TEST_P(UnwritableCacheTest, TheSparePlaceServesAndTheOldFileStays) {
+    const QString folder = QFileInfo(indexPath_).absolutePath();
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const test::ScopedTmpfs disk(folder, 256 * qsizetype{1024}, GetParam().access);
+    if (!disk.mounted()) {
+        GTEST_SKIP() << "no mount namespace of the test's own";
+    }
+    QByteArray before;
+    if (GetParam().olderIndexThere) {
+        (void)openDictionary();
+        writeEdict(kEdict + QStringLiteral("犬 [いぬ] /(n) dog/(P)/\n"));
+        QFile file(indexPath_);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        before = file.readAll();
+    }
+    if (GetParam().access == test::ScopedTmpfs::Access::writable) {
+        ASSERT_TRUE(disk.fill());
+    }
+
+    log_.clear();
+    const auto dictionary = openDictionary();
+    EXPECT_TRUE(answersCat(*dictionary)) << log_.join(u'\n').toStdString();
+    EXPECT_TRUE(isRegularFile(sparePath_));
+    if (GetParam().olderIndexThere) {
+        EXPECT_EQ(dictionary->englishToJapanese(QStringLiteral("dog")),
+                  QStringList{QStringLiteral("犬")});
+        QFile file(indexPath_);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), before);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Caches, UnwritableCacheTest,
+    testing::Values(UnwritableCache{"ReadOnlyFolder", test::ScopedTmpfs::Access::readOnly, false},
+                    UnwritableCache{"FullDisk", test::ScopedTmpfs::Access::writable, false},
+                    UnwritableCache{"FullDiskWithAnOlderIndex", test::ScopedTmpfs::Access::writable,
+                                    true}),
+    [](const testing::TestParamInfo<UnwritableCache>& test) { return test.param.name; });
+
+// Nowhere to put a file: the index is built into memory and answers.
+TEST_F(OfflineIndexTest, NoFolderTakesItSoItIsKeptInMemory) {
+    const QString folder = QFileInfo(indexPath_).absolutePath();
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const test::ScopedTmpfs disk(folder, 64 * qsizetype{1024}, test::ScopedTmpfs::Access::readOnly);
+    if (!disk.mounted()) {
+        GTEST_SKIP() << "no mount namespace of the test's own";
+    }
+    sparePath_.clear();
+    const auto dictionary = openDictionary();
+    EXPECT_TRUE(answersCat(*dictionary));
+    EXPECT_TRUE(log_.join(u'\n').contains(QStringLiteral("in memory")));
+}
+
+// Cut short in place while it serves: the mapping would fault past the new end. Reads answer
+// nothing meanwhile, and the index is rebuilt.
+TEST_F(OfflineIndexTest, TruncatedWhileServingAnswersNothingThenIsRebuilt) {
+    const auto dictionary = openDictionary();
+    ASSERT_TRUE(answersCat(*dictionary));
+    ASSERT_TRUE(QFile::resize(indexPath_, 0));
+
+    EXPECT_TRUE(dictionary->japaneseEntries(QStringLiteral("猫")).empty());
+    EXPECT_TRUE(dictionary->englishToJapanese(QStringLiteral("cat")).empty());
+    dictionary->waitUntilChecked();
+    EXPECT_TRUE(answersCat(*dictionary));
+    EXPECT_EQ(IndexFile::open(indexPath_, sources_.fingerprint()).status,
+              IndexFile::Status::opened);
+}
+
+// Readers on many threads while a damaged index is swapped for its rebuild: each reader holds
+// the index it reads, so the old one is unmapped only after its last read (run it under
+// ThreadSanitizer in a sanitizer build to see the order of the accesses checked).
+TEST_F(OfflineIndexTest, ReadersRaceTheSwapForARebuild) {
+    (void)openDictionary();
+    for (int round = 0; round < 5; ++round) {
+        QFile file(indexPath_);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.seek(file.size() - 3));
+        ASSERT_EQ(file.write("~~~"), 3);
+        file.close();
+
+        auto dictionary = OfflineDictionary::open(sources_, {{}, indexPath_, sparePath_}, {});
+        std::atomic<bool> done{false};
+        std::atomic<int> wrong{0};
+        std::vector<std::thread> readers;
+        for (int reader = 0; reader < 8; ++reader) {
+            readers.emplace_back([&] {
+                while (!done) {
+                    if (dictionary->japaneseEntries(QStringLiteral("ねこ")).size() > 1) {
+                        ++wrong;
+                    }
+                    (void)dictionary->englishToJapanese(QStringLiteral("umbrella"));
+                }
+            });
+        }
+        dictionary->waitUntilChecked();
+        done = true;
+        for (std::thread& reader : readers) {
+            reader.join();
+        }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_TRUE(answersCat(*dictionary));
+    }
 }
 
 }  // namespace

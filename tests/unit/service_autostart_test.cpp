@@ -3,6 +3,7 @@
 #include "lookup/service_autostart.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -170,6 +171,62 @@ TEST(LocalServiceLifetimeTest, StopAskedWhileItLoadsEndsIt) {
     EXPECT_EQ(service.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(service.exitCode(), 0);
 }
+
+// In every state of its index the service answers and stops, by signal or when idle: while the
+// index is built, and with a FIFO at the index's path (which used to hold the service for good,
+// its stop signals never taken). A lookup meanwhile gets the page saying the dictionary is being
+// prepared, or the entry itself.
+struct IndexState {
+    const char* name;
+    bool fifoAtThePath;
+    bool idleStop;  // else SIGTERM
+};
+
+class ServiceWhileItsIndexLoadsTest : public testing::TestWithParam<IndexState> {};
+
+TEST_P(ServiceWhileItsIndexLoadsTest, AnswersAndStops) {
+    QTemporaryDir cache;
+    const QString index = cache.filePath(QStringLiteral("offline.index"));
+    if (GetParam().fifoAtThePath) {
+        ASSERT_EQ(mkfifo(QFile::encodeName(index).constData(), 0600), 0);
+    }
+    const quint16 port = LocalService::freePort();
+    QProcess service;
+    service.setProgram(LocalService::program());
+    service.setArguments({QStringLiteral("--port"), QString::number(port),
+                          QStringLiteral("--index"), index, QStringLiteral("--idle-seconds"),
+                          QString::number(GetParam().idleStop ? 2 : 600)});
+    service.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    service.start();
+    ASSERT_TRUE(service.waitForStarted());
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return service.readAllStandardOutput().contains("listening"); }, kWait));
+
+    const auto request = fGetXMLHTTP();
+    request->Open(QStringLiteral("GET"),
+                  baseOf(port) + QStringLiteral("/dsearch?enc=UTF-8&p=%E7%8C%AB"), false);
+    ASSERT_TRUE(request->send());
+    const QString page = request->responseText();
+    EXPECT_TRUE(page.contains(QStringLiteral("<h1>辞書を準備しています…</h1>")) ||
+                page.contains(QStringLiteral("<h1>猫【ねこ】</h1>")))
+        << page.toStdString();
+
+    if (!GetParam().idleStop) {
+        service.terminate();
+    }
+    ASSERT_TRUE(service.waitForFinished(30000));
+    EXPECT_EQ(service.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(service.exitCode(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(States, ServiceWhileItsIndexLoadsTest,
+                         testing::Values(IndexState{"BuildingStoppedBySignal", false, false},
+                                         IndexState{"BuildingStoppedWhenIdle", false, true},
+                                         IndexState{"FifoStoppedBySignal", true, false},
+                                         IndexState{"FifoStoppedWhenIdle", true, true}),
+                         [](const testing::TestParamInfo<IndexState>& test) {
+                             return test.param.name;
+                         });
 
 }  // namespace
 }  // namespace mirulex::lookup

@@ -176,7 +176,7 @@ TEST_P(LoadWindowState, AppliesTheStoredPlacement) {
     window_.geometry = {10, 20, 30, 40};
     window_.cursor = {960, 540};
 
-    sLoadWindowState(window_, c.openAtMouse, path_);
+    sLoadWindowState(window_, c.openAtMouse, ProfileSnapshot(path_));
 
     EXPECT_EQ(window_.state, c.state);
     EXPECT_EQ(window_.stateSets, 1);
@@ -245,7 +245,7 @@ TEST_F(PlacementTest, TurningTheMouseOptionOffBringsBackTheEdgesSavedBeforeIt) {
     saveState(window_, true);
 
     FakeWindow next;
-    sLoadWindowState(next, false, path_);
+    sLoadWindowState(next, false, ProfileSnapshot(path_));
     EXPECT_EQ(next.geometry, (Geometry{1500, 750, 6000, 3000}));
     EXPECT_FALSE(next.topmostAt.has_value());
 }

@@ -24,6 +24,7 @@
 
 #include "app/frm_main.h"
 #include "host/qt/deferred_browser.h"
+#include "host/qt/rich_text_browser.h"
 #include "panes/web_text.h"
 #include "support/local_service.h"
 #include "support/wait_until.h"

@@ -10,6 +10,7 @@
 #include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QInputDialog>
+#include <QTextBrowser>
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -439,7 +440,7 @@ bool hasEngineView(const QWidget& window) {
                        [](const QWidget* child) { return child->inherits("QWebEngineView"); });
 }
 
-// The browsers' engine arrives with the first lookup that needs a page, not before.
+// The browsers' engine arrives with the first lookup that needs a page of the web, not before.
 TEST_F(LifecycleTest, BrowsersHaveNoEngineUntilALookupNeedsOne) {
     writeSettings("Activate=0\r\nMousePos=0\r\n");
     const auto window = open();
@@ -450,7 +451,14 @@ TEST_F(LifecycleTest, BrowsersHaveNoEngineUntilALookupNeedsOne) {
     EXPECT_FALSE(hasEngineView(*window));
     EXPECT_EQ(window->wbEBrowser().LocationURL(), QString());
 
+    window->WebText1(0).setText(QStringLiteral("猫"));
     key = QStringLiteral("国語辞書");
+    window->sTranslate(-1, key);
+    EXPECT_TRUE(window->wbBrowser().view()->toPlainText().contains(u"猫")) << "drawn without one";
+    EXPECT_FALSE(hasEngineView(*window));
+
+    window->WebText1(0).setText(QStringLiteral("東京"));
+    key = QStringLiteral("Wikipedia");
     window->sTranslate(-1, key);
     EXPECT_TRUE(hasEngineView(*window));
 }

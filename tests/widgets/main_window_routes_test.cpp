@@ -6,13 +6,17 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QUrl>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 
 #include "main_window_fixture.h"
+#include "support/rich_text_clicks.h"
 
 namespace mirulex::test {
 namespace {
@@ -50,7 +54,12 @@ QString pageText(const host::DeferredBrowser& browser, const QString& script) {
     return evaluateInPage(browser, script).value_or(QVariant()).toString();
 }
 
-bool loaded(const host::DeferredBrowser& browser, const QString& url) {
+// What the dictionary pane draws, as plain text.
+QString shownText(const host::RichTextBrowser& wb) {
+    return wb.view()->toPlainText();
+}
+
+bool loaded(const host::Browser& browser, const QString& url) {
     return waitUntil([&] {
         return QUrl(browser.LocationURL()).toEncoded() == QUrl(url).toEncoded() && !browser.Busy();
     });
@@ -76,7 +85,7 @@ TEST_F(MainWindowRoutes, DictionaryShowsHeadwordBoxAndFirstDefinitionInWb) {
 
     EXPECT_EQ(window.input(), QStringLiteral("猫"));
     EXPECT_EQ(window.output(), QString());
-    host::DeferredBrowser& wb = window->wbBrowser();
+    host::RichTextBrowser& wb = window->wbBrowser();
     EXPECT_TRUE(wb.Visible());
     EXPECT_FALSE(window->WebText1(1).isVisible());
     EXPECT_FALSE(window->wikiBrowser().Visible());
@@ -88,18 +97,18 @@ TEST_F(MainWindowRoutes, DictionaryShowsHeadwordBoxAndFirstDefinitionInWb) {
     EXPECT_EQ(window->windowTitle(), kIdleCaption);
     EXPECT_FALSE(window->blnBusy());
 
-    // What the browser really shows: the grey box, the definition, links without underline.
-    ASSERT_TRUE(waitUntil([&] {
-        return pageText(wb, QStringLiteral("document.body.innerText")).contains(u"ねずみ");
-    }));
-    EXPECT_EQ(pageText(wb, QStringLiteral("document.querySelector('div').innerText")),
-              QStringLiteral("猫"));
-    EXPECT_EQ(pageText(wb, QStringLiteral("getComputedStyle(document.querySelector('div'))"
-                                          ".backgroundColor")),
-              QStringLiteral("rgb(204, 204, 204)"));
-    EXPECT_EQ(pageText(wb, QStringLiteral("getComputedStyle(document.querySelector('a'))"
-                                          ".textDecorationLine")),
-              QStringLiteral("none"));
+    // What the pane really shows: the grey box, the definition, links without underline, and
+    // no engine behind it.
+    EXPECT_TRUE(shownText(wb).contains(u"ねずみ"));
+    const QTextBlock headword = wb.view()->document()->firstBlock();
+    EXPECT_EQ(headword.text(), QStringLiteral("猫"));
+    EXPECT_EQ(headword.blockFormat().background().color(), QColor(0xCC, 0xCC, 0xCC));
+    QTextCursor link(wb.view()->document());
+    link.setPosition(static_cast<int>(shownText(wb).indexOf(u"動物")) + 1);
+    EXPECT_TRUE(link.charFormat().isAnchor());
+    EXPECT_FALSE(link.charFormat().fontUnderline());
+    EXPECT_EQ(wb.otherPage(), nullptr);
+    EXPECT_EQ(wb.widget()->findChild<QWebEnginePage*>(), nullptr);
 }
 
 TEST_F(MainWindowRoutes, DictionaryLooksUpTheFirstOfTwoTypedLines) {
@@ -115,40 +124,46 @@ TEST_F(MainWindowRoutes, DictionaryLooksUpTheFirstOfTwoTypedLines) {
 TEST_F(MainWindowRoutes, LinksToTheDictionarySiteAreFetchedOthersNavigate) {
     struct LinkCase {
         const char* name;
-        QString click;
-        std::optional<QString> navigatesTo;
+        // A link of the page's own when empty, else one put into the page.
+        QString link;
+        bool navigates;
     };
     const QString base = service->baseUrl();
-    const QString clickNewLink = QStringLiteral(
-        "const a = document.createElement('a'); a.href = '%1'; document.body.appendChild(a);"
-        " a.click();");
     const QString capitalised = base + QStringLiteral("/author/?via=Yahoo");
     const QString capitals = base + QStringLiteral("/author/?via=YAHOO");
-    // The engine lowercases a host before it asks; the test must see the host as written.
+    // The engine lowercases a host before it asks; the route must see the host as written.
     const QString capitalHost =
         QStringLiteral("http://Yahoo.localhost:%1/author/").arg(service->port());
     MainWindow window(base);
-    host::DeferredBrowser& wb = window->wbBrowser();
+    host::RichTextBrowser& wb = window->wbBrowser();
     for (const LinkCase& c :
-         {LinkCase{"the definition's link", QStringLiteral("document.querySelector('a').click()"),
-                   std::nullopt},
-          LinkCase{"Yahoo", clickNewLink.arg(capitalised), capitalised},
-          LinkCase{"YAHOO", clickNewLink.arg(capitals), capitals},
-          LinkCase{"Yahoo host", clickNewLink.arg(capitalHost), capitalHost}}) {
+         {LinkCase{"the definition's link", QString(), false}, LinkCase{"Yahoo", capitalised, true},
+          LinkCase{"YAHOO", capitals, true}, LinkCase{"Yahoo host", capitalHost, true}}) {
         SCOPED_TRACE(c.name);
         window.setInput(QStringLiteral("猫"));
         window.pressTab(8);
         const QString before = wb.LocationURL();
-        ASSERT_TRUE(waitUntil([&] {
-            return pageText(wb, QStringLiteral("document.body.innerText")).contains(u"ねずみ");
-        }));
+        ASSERT_TRUE(shownText(wb).contains(u"ねずみ"));
         window.setOutput(kPrevious);
+        QString href = c.link;
+        if (href.isEmpty()) {
+            href = base + QStringLiteral(
+                              "/dsearch?enc=UTF-8&p=%E5%8B%95%E7%89%A9&stype=0&dtype=0"
+                              "&fr=yahoo");
+        } else {
+            ASSERT_TRUE(wb.setBodyInnerHtml(
+                *wb.bodyInnerHtml() +
+                QStringLiteral("<p><a href=\"%1\">外</a></p>").arg(href.toHtmlEscaped())));
+        }
 
-        ASSERT_TRUE(evaluateInPage(wb, c.click).has_value());
+        ASSERT_TRUE(clickAnchor(*wb.view(), href));
 
-        if (c.navigatesTo) {
-            EXPECT_TRUE(loaded(wb, *c.navigatesTo));
+        if (c.navigates) {
+            EXPECT_TRUE(loaded(wb, href));
             EXPECT_EQ(window.output(), kPrevious);
+            // The next lookup shows its entry again, whatever page the pane went to.
+            wb.Navigate2(QStringLiteral("about:blank"));
+            ASSERT_TRUE(loaded(wb, QStringLiteral("about:blank")));
             continue;
         }
         ASSERT_TRUE(waitUntil([&] {
@@ -157,6 +172,7 @@ TEST_F(MainWindowRoutes, LinksToTheDictionarySiteAreFetchedOthersNavigate) {
         }));
         EXPECT_EQ(wb.LocationURL(), before);
         EXPECT_TRUE(wb.Visible());
+        EXPECT_EQ(wb.otherPage(), nullptr);
         EXPECT_EQ(window.output(), QString());
         EXPECT_EQ(window->windowTitle(), kIdleCaption);
         EXPECT_FALSE(window->blnBusy());
@@ -172,7 +188,8 @@ TEST_F(MainWindowRoutes, PageScriptsRunInTheEncyclopediaButNotInTheDictionaryPan
     MainWindow window(service->baseUrl());
     window->wbBrowser().setVisible(true);
     window->wikiBrowser().setVisible(true);
-    for (host::DeferredBrowser* browser : {&window->wbBrowser(), &window->wikiBrowser()}) {
+    for (host::Browser* browser :
+         std::initializer_list<host::Browser*>{&window->wbBrowser(), &window->wikiBrowser()}) {
         browser->Navigate2(url);
         ASSERT_TRUE(loaded(*browser, url));
     }
@@ -256,14 +273,12 @@ QString fetched(const QString& url) {
 TEST_F(MainWindowRoutes, DefinitionsCannotLoadPagesByThemselves) {
     const QString hostile = service->baseUrl() + QStringLiteral("/fault/hostile");
     MainWindow window(hostile);
-    host::DeferredBrowser& wb = window->wbBrowser();
+    host::RichTextBrowser& wb = window->wbBrowser();
     for (const char* kind : {"refresh", "frame", "redirected-frame"}) {
         SCOPED_TRACE(kind);
         window.setInput(QString::fromLatin1(kind));
         window.pressTab(8);
-        ASSERT_TRUE(waitUntil([&] {
-            return pageText(wb, QStringLiteral("document.body.innerText")).contains(u"罠の説明");
-        }));
+        ASSERT_TRUE(shownText(wb).contains(u"罠の説明"));
         const QString location = wb.LocationURL();
         const QString visitsBefore = fetched(hostile + QStringLiteral("/visits"));
         ASSERT_FALSE(visitsBefore.isEmpty());
@@ -274,7 +289,7 @@ TEST_F(MainWindowRoutes, DefinitionsCannotLoadPagesByThemselves) {
 
         EXPECT_FALSE(visited);
         EXPECT_EQ(wb.LocationURL(), location);
-        EXPECT_TRUE(pageText(wb, QStringLiteral("document.body.innerText")).contains(u"罠の説明"));
+        EXPECT_TRUE(shownText(wb).contains(u"罠の説明"));
     }
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <QTextBrowser>
 
 #include "host/qt/browser_module.h"
 #include "main_window_fixture.h"
@@ -9,7 +10,7 @@ namespace mirulex::test {
 namespace {
 
 // Without the browser module the window still starts and every lookup ends: the ones that need
-// a browser end as on a failed page, the others work as before.
+// the engine end as on a failed page, the others work as before, the dictionary pane included.
 class MissingBrowserModule : public testing::Test {
   protected:
     static void SetUpTestSuite() {
@@ -40,7 +41,8 @@ TEST_F(MissingBrowserModule, LookupsThatNeedABrowserEndAndTheOthersWork) {
         EXPECT_FALSE(window->blnWebTranslating());
         EXPECT_EQ(window->windowTitle(), kIdleCaption);
     }
-    EXPECT_EQ(window->wbBrowser().bodyInnerHtml(), QString()) << "the blank page stays";
+    EXPECT_TRUE(window->wbBrowser().view()->toPlainText().contains(u"ねずみ"))
+        << "the dictionary pane needs no engine";
 
     window.setInput(QStringLiteral("cat"));
     window.pressTab(0);

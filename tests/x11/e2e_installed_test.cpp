@@ -9,11 +9,14 @@
 
 #include "support/local_service.h"
 #include "support/service_processes.h"
+#include "support/wait_until.h"
 #include "x11/e2e_session.h"
 #include "x11/front_applications.h"
 
 namespace mirulex::test {
 namespace {
+
+using namespace std::chrono_literals;
 
 // The install rules put into a prefix of the test's own, then run from there as a user's copy.
 // The prefix is the user's own, as ~/.local is: the copy is known as installed by its documents,
@@ -118,22 +121,26 @@ TEST_F(InstalledCopyTest, LooksUpTheWordSelectedInTheApplicationInFront) {
     stopServicesOnPort(port);
 }
 
-// The dictionary pane is a page in the browser engine, which the installed copy loads from its
-// own libexec/mirulex/, not from the build tree.
-TEST_F(InstalledCopyTest, ShowsDictionaryPagesThroughItsOwnBrowserModule) {
+// The dictionary pane needs no browser engine; the encyclopedia does, and the installed copy
+// loads it from its own libexec/mirulex/, not from the build tree.
+TEST_F(InstalledCopyTest, LoadsItsOwnBrowserModuleOnlyForTheEncyclopedia) {
     const LocalService service({}, at(QStringLiteral("libexec/mirulex/mirulex-local-service")));
     MirulexSession session(service.baseUrl(), quietOptions(), at(QStringLiteral("bin/mirulex")));
     ASSERT_TRUE(session.start());
+    const QString module =
+        QDir::cleanPath(at(QStringLiteral("libexec/mirulex/mirulex-browser-webengine.so")));
+    const auto mapped = [&] {
+        QFile maps(QStringLiteral("/proc/%1/maps").arg(session.processId()));
+        return maps.open(QIODevice::ReadOnly) ? QString::fromUtf8(maps.readAll()) : QString();
+    };
     session.pasteIntoInput(QStringLiteral("猫"));
     session.click(kTabDictionary);
     EXPECT_TRUE(session.resultShows(kHeadwordGrey)) << "no grey headword box";
+    EXPECT_FALSE(mapped().contains(module));
 
-    QFile maps(QStringLiteral("/proc/%1/maps").arg(session.processId()));
-    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
-    const QString mapped = QString::fromUtf8(maps.readAll());
-    EXPECT_TRUE(mapped.contains(
-        QDir::cleanPath(at(QStringLiteral("libexec/mirulex/mirulex-browser-webengine.so")))));
-    EXPECT_FALSE(mapped.contains(QStringLiteral(MIRULEX_BUILD_DIR)));
+    session.click(kTabWikipedia);
+    EXPECT_TRUE(waitUntil([&] { return mapped().contains(module); }, 20s));
+    EXPECT_FALSE(mapped().contains(QStringLiteral(MIRULEX_BUILD_DIR)));
 }
 
 // The read-me entry opens the installed README through the desktop's opener: here a handler of

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 
 #include "core/logging.h"
+#include "core/state_path.h"
 #include "host/file_replace.h"
 
 namespace mirulex::host {
@@ -53,11 +54,9 @@ AccessibilitySwitch::~AccessibilitySwitch() {
 }
 
 QString AccessibilitySwitch::defaultRecordPath() {
-    QString state = qEnvironmentVariable("XDG_STATE_HOME");
-    if (!QDir::isAbsolutePath(state)) {
-        state = QDir::homePath() + QStringLiteral("/.local/state");
-    }
-    return state + QStringLiteral("/mirulex/accessibility-switched-on");
+    return stateFilePath(u"accessibility-switched-on");
+}
+return state + QStringLiteral("/mirulex/accessibility-switched-on");
 }
 
 void AccessibilitySwitch::switchOn() {

@@ -24,7 +24,7 @@ class AccessibilitySwitch {
     // Returns at once; the bus's answers are taken in the event loop.
     void switchOn();
 
-    // $XDG_STATE_HOME/mirulex/accessibility-switched-on
+    // In the program's state folder; empty when it cannot be made.
     [[nodiscard]] static QString defaultRecordPath();
 
   private:

@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <linux/close_range.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,13 +14,38 @@
 namespace mirulex::host {
 namespace {
 
+// A log larger than this is begun anew when a helper starts.
+constexpr off_t kLogLimitBytes = 1 << 20;
+
+// The log opened for appending, or /dev/null when there is none or it is not a regular file
+// of its own (a link or a device planted there).
+int openErrorLog(const QString& path) {
+    if (!path.isEmpty()) {
+        const int log = open(QFile::encodeName(path).constData(),
+                             O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        struct stat status {};
+        if (log >= 0 && fstat(log, &status) == 0 && S_ISREG(status.st_mode) &&
+            status.st_uid == geteuid()) {
+            if (status.st_size > kLogLimitBytes) {
+                (void)ftruncate(log, 0);
+            }
+            return log;
+        }
+        if (log >= 0) {
+            close(log);
+        }
+    }
+    return open("/dev/null", O_WRONLY | O_CLOEXEC);
+}
+
 // Twice forked: the middle process starts the session and ends at once, so the program never
 // has a child to reap and the helper is nobody's child but init's.
 class PosixProcessLauncher final : public ProcessLauncher {
   public:
     [[nodiscard]] Capabilities capabilities() const override { return {true}; }
 
-    bool startDetached(const QString& program, const QStringList& arguments) override {
+    bool startDetached(const QString& program, const QStringList& arguments,
+                       const QString& errorLog) override {
         // Everything the children need is made before fork: after it only system calls.
         std::vector<QByteArray> words{QFile::encodeName(program)};
         for (const QString& argument : arguments) {
@@ -38,12 +64,18 @@ class PosixProcessLauncher final : public ProcessLauncher {
         if (devNull < 0) {
             return false;
         }
+        const int log = openErrorLog(errorLog);
+        if (log < 0) {
+            close(devNull);
+            return false;
+        }
         const pid_t middle = fork();
         if (middle == 0) {
             setsid();
             if (fork() == 0) {
                 dup2(devNull, STDIN_FILENO);
                 dup2(devNull, STDOUT_FILENO);
+                dup2(log, STDERR_FILENO);
                 // The display connection and other files of the program stay with it.
                 syscall(SYS_close_range, 3U, ~0U, 0U);
                 execv(argv.front(), argv.data());
@@ -52,6 +84,7 @@ class PosixProcessLauncher final : public ProcessLauncher {
             _exit(0);
         }
         close(devNull);
+        close(log);
         if (middle < 0) {
             return false;
         }

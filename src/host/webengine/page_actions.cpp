@@ -4,28 +4,30 @@
 #include <QWebEnginePage>
 #include <utility>
 
+#include "host/qt/menu_captions.h"
+
 namespace mirulex::host {
 
 namespace {
 
 using Action = QWebEnginePage::WebAction;
 
-constexpr std::pair<Action, const char16_t*> kCaptions[] = {
+constexpr std::pair<Action, QStringView> kCaptions[] = {
     {QWebEnginePage::Back, u"戻る"},
     {QWebEnginePage::Forward, u"進む"},
     {QWebEnginePage::Stop, u"中止"},
     {QWebEnginePage::Reload, u"再読み込み"},
     {QWebEnginePage::ReloadAndBypassCache, u"再読み込み"},
     {QWebEnginePage::Cut, u"切り取り"},
-    {QWebEnginePage::Copy, u"コピー"},
+    {QWebEnginePage::Copy, kCopyCaption},
     {QWebEnginePage::Paste, u"貼り付け"},
     {QWebEnginePage::PasteAndMatchStyle, u"書式なしで貼り付け"},
     {QWebEnginePage::Undo, u"元に戻す"},
     {QWebEnginePage::Redo, u"やり直す"},
-    {QWebEnginePage::SelectAll, u"すべてを選択"},
+    {QWebEnginePage::SelectAll, kSelectAllCaption},
     {QWebEnginePage::Unselect, u"選択を解除"},
     {QWebEnginePage::OpenLinkInThisWindow, u"リンクを開く"},
-    {QWebEnginePage::CopyLinkToClipboard, u"リンクのアドレスをコピー"},
+    {QWebEnginePage::CopyLinkToClipboard, kCopyLinkCaption},
     {QWebEnginePage::CopyImageToClipboard, u"画像をコピー"},
     {QWebEnginePage::CopyImageUrlToClipboard, u"画像のアドレスをコピー"},
     {QWebEnginePage::CopyMediaUrlToClipboard, u"メディアのアドレスをコピー"},
@@ -65,7 +67,7 @@ constexpr Action kUnavailable[] = {
 
 void prepareMenuActions(QWebEnginePage& page) {
     for (const auto& [action, caption] : kCaptions) {
-        page.action(action)->setText(QString::fromUtf16(caption));
+        page.action(action)->setText(caption.toString());
     }
     for (const Action action : kUnavailable) {
         page.action(action)->setVisible(false);

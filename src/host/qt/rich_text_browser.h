@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+#include <vector>
+
+#include "host/browser_engine.h"
+#include "host/qt/widget_browser.h"
+
+class QTextBrowser;
+
+namespace mirulex::host {
+
+class DeferredBrowser;
+
+// A browser for pages the program writes itself: the blank page, whose body and style sheets
+// are drawn with Qt's rich text. It runs no script and fetches nothing, not even an image; its
+// links ask BeforeNavigate2 with the address as written. Only a navigation to another page
+// (asked for, or a followed link nobody cancelled) starts the browser module, which then shows
+// that page until the next blank one.
+class RichTextBrowser final : public WidgetBrowser {
+    Q_OBJECT
+  public:
+    RichTextBrowser(QWidget* parentWidget, const BrowserOptions& options,
+                    QObject* parent = nullptr);
+    ~RichTextBrowser() override;
+    RichTextBrowser(const RichTextBrowser&) = delete;
+    RichTextBrowser& operator=(const RichTextBrowser&) = delete;
+    RichTextBrowser(RichTextBrowser&&) = delete;
+    RichTextBrowser& operator=(RichTextBrowser&&) = delete;
+
+    // The view the own pages are drawn in.
+    [[nodiscard]] QTextBrowser* view() const { return view_; }
+    // The browser of another page, or null while the own page shows.
+    [[nodiscard]] DeferredBrowser* otherPage() const { return other_.get(); }
+
+    [[nodiscard]] bool hasEngine() const override;
+
+    void Navigate2(const QString& url) override;
+    [[nodiscard]] QString LocationURL() const override;
+    [[nodiscard]] bool Busy() const override;
+
+    void setSilent(bool silent) override;
+    [[nodiscard]] bool Silent() const override { return silent_; }
+    void setOffline(bool offline) override;
+    [[nodiscard]] bool Offline() const override { return offline_; }
+
+    [[nodiscard]] std::optional<QString> bodyInnerHtml() override;
+    bool setBodyInnerHtml(const QString& html) override;
+    bool createStyleSheet(const QString& name, const QString& css) override;
+    bool setInnerTextByName(const QString& name, const QString& text) override;
+    [[nodiscard]] std::optional<QString> innerTextById(const QString& id) override;
+    bool clickById(const QString& id) override;
+
+  private:
+    void navigateBlank();
+    // Loads a page that is not the program's own in the module's browser; asked says that
+    // BeforeNavigate2 already let it go.
+    void navigateElsewhere(const QString& url, bool asked);
+    void dropOtherPage();
+    void onLinkActivated(const QString& written);
+    void render();
+
+    const BrowserOptions options_;
+    QTextBrowser* view_;
+    std::unique_ptr<DeferredBrowser> other_;
+    // The address BeforeNavigate2 already let go, so that the module's browser does not ask again.
+    QString approved_;
+    bool silent_ = false;
+    bool offline_ = false;
+    bool busy_ = false;
+    bool hasBlankPage_ = false;
+    QString body_;
+    std::vector<QString> styleSheets_;
+    // Drops a queued completion or link when another navigation came first.
+    quint64 navigationSerial_ = 0;
+};
+
+}  // namespace mirulex::host
