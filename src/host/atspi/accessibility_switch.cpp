@@ -56,8 +56,6 @@ AccessibilitySwitch::~AccessibilitySwitch() {
 QString AccessibilitySwitch::defaultRecordPath() {
     return stateFilePath(u"accessibility-switched-on");
 }
-return state + QStringLiteral("/mirulex/accessibility-switched-on");
-}
 
 void AccessibilitySwitch::switchOn() {
     // A run that ended without putting the setting back left its record: the setting is ours.
