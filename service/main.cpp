@@ -21,6 +21,7 @@
 #include "engines/engine_answers.h"
 #include "engines/engine_settings.h"
 #include "fault_endpoints.h"
+#include "host/socket_owners.h"
 #include "identify_page.h"
 #include "idle_stop.h"
 #include "offline/index_builder.h"
@@ -79,8 +80,14 @@ int bind(httplib::Server& server, std::uint16_t port) {
     return server.bind_to_port(host, port) ? port : -1;
 }
 
-// Another service already answering on the port means there is nothing to do.
+// Another service of our own user already answering on the port means there is nothing to do;
+// a listener of another user is never talked to.
 bool portAnswers(std::uint16_t port) {
+    if (mirulex::host::loopbackListener(mirulex::host::tcpSockets(), port,
+                                        mirulex::host::currentUid()) !=
+        mirulex::host::PortOwner::us) {
+        return false;
+    }
     httplib::Client client("127.0.0.1", port);
     client.set_connection_timeout(std::chrono::seconds(1));
     return static_cast<bool>(client.Get("/author/"));

@@ -30,8 +30,9 @@ s.listen(16)
 print("ready", flush=True)
 while True:
     c, _ = s.accept()
-    c.recv(65536)
-    print("request", flush=True)
+    request = c.recv(65536)
+    if request:
+        print("request", request.split(b"\r\n")[0].decode(errors="replace"), flush=True)
     c.sendall(b"HTTP/1.1 200 OK\r\nContent-Length: 7\r\nConnection: close\r\n\r\nHOSTILE")
     c.close()
 )";
@@ -139,7 +140,7 @@ TEST_F(TwoUsersTest, AnotherUsersListenerOnOurPortNeverGetsOurLookups) {
     test::stopServicesOnPort(ownPort);
     // Not one request reached the other user's listener.
     hostile.waitForReadyRead(200);
-    EXPECT_TRUE(hostile.readAll().isEmpty());
+    EXPECT_EQ(hostile.readAll().trimmed(), QByteArray());
     hostile.kill();
     hostile.waitForFinished();
 }
