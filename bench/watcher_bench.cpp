@@ -150,10 +150,7 @@ class Program {
         process_.terminate();
         process_.waitForFinished();
     }
-    Program(const Program&) = delete;
-    Program& operator=(const Program&) = delete;
-    Program(Program&&) = delete;
-    Program& operator=(Program&&) = delete;
+    Q_DISABLE_COPY_MOVE(Program)
 
     [[nodiscard]] qint64 pid() const { return process_.processId(); }
     [[nodiscard]] bool running() const { return process_.state() == QProcess::Running; }

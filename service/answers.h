@@ -27,10 +27,7 @@ enum class Site { translation, dictionary, encyclopedia };
 class Answers {
   public:
     Answers() = default;
-    Answers(const Answers&) = delete;
-    Answers& operator=(const Answers&) = delete;
-    Answers(Answers&&) = delete;
-    Answers& operator=(Answers&&) = delete;
+    Q_DISABLE_COPY_MOVE(Answers)
     virtual ~Answers() = default;
 
     // The result text for a pair code ("JAEN", "CHJA") and a non-empty text.

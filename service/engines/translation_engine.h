@@ -15,10 +15,7 @@ struct EngineResult {
 class TranslationEngine {
   public:
     TranslationEngine() = default;
-    TranslationEngine(const TranslationEngine&) = delete;
-    TranslationEngine& operator=(const TranslationEngine&) = delete;
-    TranslationEngine(TranslationEngine&&) = delete;
-    TranslationEngine& operator=(TranslationEngine&&) = delete;
+    Q_DISABLE_COPY_MOVE(TranslationEngine)
     virtual ~TranslationEngine() = default;
 
     // The engine's name as the reader knows it: "DeepL".

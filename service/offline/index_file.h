@@ -65,10 +65,7 @@ class IndexFile {
     // read are let go, so only what lookups touch stays resident.
     [[nodiscard]] bool checksumMatches() const;
 
-    IndexFile(const IndexFile&) = delete;
-    IndexFile& operator=(const IndexFile&) = delete;
-    IndexFile(IndexFile&&) = delete;
-    IndexFile& operator=(IndexFile&&) = delete;
+    Q_DISABLE_COPY_MOVE(IndexFile)
     ~IndexFile();
 
     // False once the file is no longer as long as it was (cut short in place): its mapping

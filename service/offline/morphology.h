@@ -23,10 +23,7 @@ class Morphology {
   public:
     explicit Morphology(
         const QString& dictionaryDir = QStringLiteral("/var/lib/mecab/dic/ipadic-utf8"));
-    Morphology(const Morphology&) = delete;
-    Morphology& operator=(const Morphology&) = delete;
-    Morphology(Morphology&&) = delete;
-    Morphology& operator=(Morphology&&) = delete;
+    Q_DISABLE_COPY_MOVE(Morphology)
     ~Morphology();
 
     // Safe to call from several threads at once; empty when MeCab could not be loaded.

@@ -17,10 +17,7 @@ class OfflineAnswers final : public Answers {
   public:
     explicit OfflineAnswers(std::unique_ptr<OfflineDictionary> dictionary);
     ~OfflineAnswers() override;
-    OfflineAnswers(const OfflineAnswers&) = delete;
-    OfflineAnswers& operator=(const OfflineAnswers&) = delete;
-    OfflineAnswers(OfflineAnswers&&) = delete;
-    OfflineAnswers& operator=(OfflineAnswers&&) = delete;
+    Q_DISABLE_COPY_MOVE(OfflineAnswers)
 
     [[nodiscard]] QString translation(const QString& pairCode, const QString& text) const override;
     [[nodiscard]] std::optional<DictionaryEntry> dictionaryEntry(

@@ -35,10 +35,7 @@ class OfflineDictionary {
                                                                  IndexPlaces places, Log log);
 
     OfflineDictionary(SourceFiles sources, IndexPlaces places, Log log);
-    OfflineDictionary(const OfflineDictionary&) = delete;
-    OfflineDictionary& operator=(const OfflineDictionary&) = delete;
-    OfflineDictionary(OfflineDictionary&&) = delete;
-    OfflineDictionary& operator=(OfflineDictionary&&) = delete;
+    Q_DISABLE_COPY_MOVE(OfflineDictionary)
     // Stops a build in progress between its steps.
     ~OfflineDictionary();
 

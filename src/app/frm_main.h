@@ -48,10 +48,7 @@ class frmMain : public QWidget, private lookup::LookupHost {
     explicit frmMain(QString iniFile, LaunchCapture launchCapture = {},
                      std::unique_ptr<host::Desktop> desktop = nullptr, QWidget* parent = nullptr);
     ~frmMain() override;
-    frmMain(const frmMain&) = delete;
-    frmMain& operator=(const frmMain&) = delete;
-    frmMain(frmMain&&) = delete;
-    frmMain& operator=(frmMain&&) = delete;
+    Q_DISABLE_COPY_MOVE(frmMain)
 
     void sTranslate(int lngIndex, QString& strKey);
 

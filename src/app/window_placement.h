@@ -16,10 +16,7 @@ class PlacedWindow {
   public:
     PlacedWindow() = default;
     virtual ~PlacedWindow() = default;
-    PlacedWindow(const PlacedWindow&) = delete;
-    PlacedWindow& operator=(const PlacedWindow&) = delete;
-    PlacedWindow(PlacedWindow&&) = delete;
-    PlacedWindow& operator=(PlacedWindow&&) = delete;
+    Q_DISABLE_COPY_MOVE(PlacedWindow)
 
     [[nodiscard]] virtual WindowState windowState() const = 0;
     virtual void setWindowState(WindowState state) = 0;

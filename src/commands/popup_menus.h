@@ -29,10 +29,7 @@ class PopupMenus : public QObject {
     PopupMenus(QString applicationFolder, const QString& homePage, const CaptionSink& setCaption,
                QObject* parent = nullptr);
     ~PopupMenus() override;
-    PopupMenus(const PopupMenus&) = delete;
-    PopupMenus& operator=(const PopupMenus&) = delete;
-    PopupMenus(PopupMenus&&) = delete;
-    PopupMenus& operator=(PopupMenus&&) = delete;
+    Q_DISABLE_COPY_MOVE(PopupMenus)
 
     // mnuPop, mnuPop2 or mnuPop3.
     [[nodiscard]] QMenu& menu(MenuControl popup) const;

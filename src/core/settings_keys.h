@@ -34,7 +34,8 @@ inline constexpr IntKey kY{u"Y", 0};
 inline constexpr IntKey kW{u"W", 7305};
 inline constexpr IntKey kH{u"H", 3240};
 
-// Addresses of the web services; the defaults point at the local demo service.
+// Addresses of the web services; the defaults point at the program's own local service, which
+// answers from the offline dictionaries.
 inline constexpr QStringView kServicesSection = u"Services";
 
 inline constexpr StringKey kTranslationService{u"Translation", u"http://127.0.0.1:47810"};

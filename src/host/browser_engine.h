@@ -25,10 +25,7 @@ class BrowserEngine {
   public:
     BrowserEngine() = default;
     virtual ~BrowserEngine() = default;
-    BrowserEngine(const BrowserEngine&) = delete;
-    BrowserEngine& operator=(const BrowserEngine&) = delete;
-    BrowserEngine(BrowserEngine&&) = delete;
-    BrowserEngine& operator=(BrowserEngine&&) = delete;
+    Q_DISABLE_COPY_MOVE(BrowserEngine)
 
     // A browser whose view fills parentWidget, which has no layout yet.
     [[nodiscard]] virtual std::unique_ptr<Browser> createBrowser(QWidget* parentWidget,

@@ -44,10 +44,7 @@ class Desktop {
   public:
     Desktop() = default;
     virtual ~Desktop() = default;
-    Desktop(const Desktop&) = delete;
-    Desktop& operator=(const Desktop&) = delete;
-    Desktop(Desktop&&) = delete;
-    Desktop& operator=(Desktop&&) = delete;
+    Q_DISABLE_COPY_MOVE(Desktop)
 
     // One key transition of a Windows virtual-key code (0x11 Control, 0x41 to 0x5A the letters),
     // delivered to whatever has the keyboard focus. Codes without a key on this desktop are
@@ -119,10 +116,7 @@ class Clipboard {
   public:
     Clipboard() = default;
     virtual ~Clipboard() = default;
-    Clipboard(const Clipboard&) = delete;
-    Clipboard& operator=(const Clipboard&) = delete;
-    Clipboard(Clipboard&&) = delete;
-    Clipboard& operator=(Clipboard&&) = delete;
+    Q_DISABLE_COPY_MOVE(Clipboard)
 
     // What a clipboard can do beyond holding text.
     struct Capabilities {

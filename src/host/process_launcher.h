@@ -17,10 +17,7 @@ class ProcessLauncher {
 
     ProcessLauncher() = default;
     virtual ~ProcessLauncher() = default;
-    ProcessLauncher(const ProcessLauncher&) = delete;
-    ProcessLauncher& operator=(const ProcessLauncher&) = delete;
-    ProcessLauncher(ProcessLauncher&&) = delete;
-    ProcessLauncher& operator=(ProcessLauncher&&) = delete;
+    Q_DISABLE_COPY_MOVE(ProcessLauncher)
 
     [[nodiscard]] virtual Capabilities capabilities() const = 0;
     // Starts the program detached and returns at once; false when it could not be started. Its

@@ -11,10 +11,7 @@ class SingleInstance {
   public:
     explicit SingleInstance(const QString& lockPath = defaultLockPath());
     ~SingleInstance();
-    SingleInstance(const SingleInstance&) = delete;
-    SingleInstance& operator=(const SingleInstance&) = delete;
-    SingleInstance(SingleInstance&&) = delete;
-    SingleInstance& operator=(SingleInstance&&) = delete;
+    Q_DISABLE_COPY_MOVE(SingleInstance)
 
     // False when another running instance holds the lock.
     [[nodiscard]] bool acquired() const { return acquired_; }

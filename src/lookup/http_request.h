@@ -18,10 +18,7 @@ struct HttpLimits {
 class HttpRequest {
   public:
     HttpRequest() = default;
-    HttpRequest(const HttpRequest&) = delete;
-    HttpRequest& operator=(const HttpRequest&) = delete;
-    HttpRequest(HttpRequest&&) = delete;
-    HttpRequest& operator=(HttpRequest&&) = delete;
+    Q_DISABLE_COPY_MOVE(HttpRequest)
     virtual ~HttpRequest() = default;
 
     // The request always runs synchronously; `async` is accepted for the callers' sake.

@@ -26,10 +26,7 @@ class LookupHost {
   public:
     LookupHost() = default;
     virtual ~LookupHost() = default;
-    LookupHost(const LookupHost&) = delete;
-    LookupHost& operator=(const LookupHost&) = delete;
-    LookupHost(LookupHost&&) = delete;
-    LookupHost& operator=(LookupHost&&) = delete;
+    Q_DISABLE_COPY_MOVE(LookupHost)
 
     // TabStrip1: false when no tab has that zero-based position.
     virtual bool selectTab(int position) = 0;

@@ -11,10 +11,7 @@ class ReadingProvider {
   public:
     ReadingProvider() = default;
     virtual ~ReadingProvider() = default;
-    ReadingProvider(const ReadingProvider&) = delete;
-    ReadingProvider& operator=(const ReadingProvider&) = delete;
-    ReadingProvider(ReadingProvider&&) = delete;
-    ReadingProvider& operator=(ReadingProvider&&) = delete;
+    Q_DISABLE_COPY_MOVE(ReadingProvider)
 
     // False when the service or its dictionary is missing.
     virtual bool Open() = 0;

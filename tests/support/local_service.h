@@ -20,10 +20,7 @@ class LocalService {
     explicit LocalService(const QStringList& extraArguments = {}, const QString& program = {},
                           Data data = Data::demo, Endpoints endpoints = Endpoints::withFaults);
     ~LocalService();
-    LocalService(const LocalService&) = delete;
-    LocalService& operator=(const LocalService&) = delete;
-    LocalService(LocalService&&) = delete;
-    LocalService& operator=(LocalService&&) = delete;
+    Q_DISABLE_COPY_MOVE(LocalService)
 
     [[nodiscard]] QString baseUrl() const;  // "http://127.0.0.1:PORT"
     [[nodiscard]] quint16 port() const;

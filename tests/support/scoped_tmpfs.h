@@ -26,10 +26,7 @@ class ScopedTmpfs {
             ::umount2(folder_.constData(), MNT_DETACH);
         }
     }
-    ScopedTmpfs(const ScopedTmpfs&) = delete;
-    ScopedTmpfs& operator=(const ScopedTmpfs&) = delete;
-    ScopedTmpfs(ScopedTmpfs&&) = delete;
-    ScopedTmpfs& operator=(ScopedTmpfs&&) = delete;
+    Q_DISABLE_COPY_MOVE(ScopedTmpfs)
 
     [[nodiscard]] bool mounted() const { return mounted_; }
 

@@ -26,4 +26,8 @@ inline bool waitUntil(const std::function<bool()>& done,
     return true;
 }
 
+inline bool waitUntil(const std::function<bool()>& done, int boundMs) {
+    return waitUntil(done, std::chrono::milliseconds(boundMs));
+}
+
 }  // namespace mirulex::test

@@ -29,10 +29,7 @@ class EngineStandIn {
     // `chineseCode` is what the LibreTranslate stand-in's languages list names Chinese.
     EngineStandIn(Api api, std::string key, std::string chineseCode = "zh");
     ~EngineStandIn();
-    EngineStandIn(const EngineStandIn&) = delete;
-    EngineStandIn& operator=(const EngineStandIn&) = delete;
-    EngineStandIn(EngineStandIn&&) = delete;
-    EngineStandIn& operator=(EngineStandIn&&) = delete;
+    Q_DISABLE_COPY_MOVE(EngineStandIn)
 
     [[nodiscard]] QString address() const;
     // Every later translation answers `status` with the engine's own error body.

@@ -37,10 +37,7 @@ class LogCapture {
         current() = nullptr;
         QLoggingCategory::setFilterRules(QString());
     }
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-    LogCapture(LogCapture&&) = delete;
-    LogCapture& operator=(LogCapture&&) = delete;
+    Q_DISABLE_COPY_MOVE(LogCapture)
 
     [[nodiscard]] std::vector<Logged> in(const char* category) const {
         const std::scoped_lock lock(mutex_);

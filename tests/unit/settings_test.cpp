@@ -560,10 +560,7 @@ class ScopedEnvironment {
         set(value);
     }
     ~ScopedEnvironment() { set(old_); }
-    ScopedEnvironment(const ScopedEnvironment&) = delete;
-    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-    ScopedEnvironment(ScopedEnvironment&&) = delete;
-    ScopedEnvironment& operator=(ScopedEnvironment&&) = delete;
+    Q_DISABLE_COPY_MOVE(ScopedEnvironment)
 
   private:
     void set(const std::optional<QByteArray>& value) const {

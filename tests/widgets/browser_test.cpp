@@ -132,10 +132,7 @@ class PageServer {
         server_.stop();
         thread_.join();
     }
-    PageServer(const PageServer&) = delete;
-    PageServer& operator=(const PageServer&) = delete;
-    PageServer(PageServer&&) = delete;
-    PageServer& operator=(PageServer&&) = delete;
+    Q_DISABLE_COPY_MOVE(PageServer)
 
     [[nodiscard]] QString url(const QString& path) const {
         return QStringLiteral("http://127.0.0.1:%1%2").arg(port_).arg(path);
@@ -168,10 +165,7 @@ class RefusingPort {
         }
     }
     ~RefusingPort() { ::close(socket_); }
-    RefusingPort(const RefusingPort&) = delete;
-    RefusingPort& operator=(const RefusingPort&) = delete;
-    RefusingPort(RefusingPort&&) = delete;
-    RefusingPort& operator=(RefusingPort&&) = delete;
+    Q_DISABLE_COPY_MOVE(RefusingPort)
 
     [[nodiscard]] int port() const { return port_; }
 

@@ -34,10 +34,7 @@ class ShellOpenTest : public testing::Test {
             QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
         }
     }
-    ShellOpenTest(const ShellOpenTest&) = delete;
-    ShellOpenTest& operator=(const ShellOpenTest&) = delete;
-    ShellOpenTest(ShellOpenTest&&) = delete;
-    ShellOpenTest& operator=(ShellOpenTest&&) = delete;
+    Q_DISABLE_COPY_MOVE(ShellOpenTest)
 
   protected:
     UrlRecorder recorder_;

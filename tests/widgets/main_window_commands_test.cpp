@@ -83,10 +83,7 @@ class TemporaryFile {
             QFile::remove(path_);
         }
     }
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-    TemporaryFile(TemporaryFile&&) = delete;
-    TemporaryFile& operator=(TemporaryFile&&) = delete;
+    Q_DISABLE_COPY_MOVE(TemporaryFile)
 
     [[nodiscard]] bool created() const { return created_; }
     void remove() {

@@ -175,10 +175,7 @@ class CreationCounter {
         EXPECT_GE(inotify_add_watch(fd_, QFile::encodeName(folder).constData(), IN_CREATE), 0);
     }
     ~CreationCounter() { close(fd_); }
-    CreationCounter(const CreationCounter&) = delete;
-    CreationCounter& operator=(const CreationCounter&) = delete;
-    CreationCounter(CreationCounter&&) = delete;
-    CreationCounter& operator=(CreationCounter&&) = delete;
+    Q_DISABLE_COPY_MOVE(CreationCounter)
 
     [[nodiscard]] int count() const {
         int created = 0;
@@ -579,10 +576,7 @@ class ModalAnswerer : public QObject {
         qApp->installEventFilter(this);
     }
     ~ModalAnswerer() override { qApp->removeEventFilter(this); }
-    ModalAnswerer(const ModalAnswerer&) = delete;
-    ModalAnswerer& operator=(const ModalAnswerer&) = delete;
-    ModalAnswerer(ModalAnswerer&&) = delete;
-    ModalAnswerer& operator=(ModalAnswerer&&) = delete;
+    Q_DISABLE_COPY_MOVE(ModalAnswerer)
 
     [[nodiscard]] const std::vector<ShownModal>& shown() const { return shown_; }
 

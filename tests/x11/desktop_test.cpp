@@ -23,6 +23,8 @@
 #include "host/null/null_desktop.h"
 #include "host/x11/x11_clipboard.h"
 #include "host/x11/x11_desktop.h"
+#include "host/x11/xlib_helpers.h"
+#include "support/wait_until.h"
 #include "x11/xclip.h"
 
 // Xlib last: its macros clash with names in Qt's headers.
@@ -33,22 +35,7 @@
 namespace mirulex {
 namespace {
 
-constexpr int kWaitMilliseconds = 20000;
-
-// Other programs answer in their own time; a test waits for the state it expects, up to a
-// generous limit, and then checks it.
-bool waitUntil(const std::function<bool()>& condition) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.hasExpired(kWaitMilliseconds)) {
-            return false;
-        }
-        QCoreApplication::processEvents();
-        QThread::msleep(10);
-    }
-    return true;
-}
+using test::waitUntil;
 
 std::unique_ptr<host::X11Desktop> openDesktop() {
     std::unique_ptr<host::X11Desktop> desktop = host::X11Desktop::open();
@@ -88,7 +75,7 @@ TEST(OtherApplication, DISABLED_SelectedTextEditor) {
     const QPoint centre = editor.mapToGlobal(editor.rect().center());
     std::cout << "ready " << centre.x() << ' ' << centre.y() << std::endl;
     QEventLoop loop;
-    QTimer::singleShot(2 * kWaitMilliseconds, &loop, &QEventLoop::quit);
+    QTimer::singleShot(2 * test::kWaitBound, &loop, &QEventLoop::quit);
     loop.exec();
 }
 
@@ -207,10 +194,6 @@ TEST_F(OtherApplicationTest, WindowUnderTheCursorGivesItsTitle) {
 // Windows of a connection of the test's own, never mapped: their properties are what counts.
 class WindowTextTest : public testing::Test {
   protected:
-    struct DisplayCloser {
-        void operator()(Display* display) const { XCloseDisplay(display); }
-    };
-
     Window createWindow() {
         const Window window = XCreateSimpleWindow(display_.get(), DefaultRootWindow(display_.get()),
                                                   0, 0, 10, 10, 0, 0, 0);
@@ -235,7 +218,7 @@ class WindowTextTest : public testing::Test {
         XSync(display_.get(), False);
     }
 
-    std::unique_ptr<Display, DisplayCloser> display_{XOpenDisplay(nullptr)};
+    host::x11::DisplayPtr display_{XOpenDisplay(nullptr)};
     std::unique_ptr<host::X11Desktop> desktop_ = openDesktop();
 
   private:
@@ -380,10 +363,7 @@ TEST(X11ClipboardTest, EmptyClipboardIsPutBackEmpty) {
 
 // An owner that never answers: a hung application.
 TEST(X11ClipboardTest, OwnerThatNeverAnswersGivesNothing) {
-    struct DisplayCloser {
-        void operator()(Display* display) const { XCloseDisplay(display); }
-    };
-    const std::unique_ptr<Display, DisplayCloser> hung(XOpenDisplay(nullptr));
+    const host::x11::DisplayPtr hung(XOpenDisplay(nullptr));
     const Window window =
         XCreateSimpleWindow(hung.get(), DefaultRootWindow(hung.get()), 0, 0, 1, 1, 0, 0, 0);
     XSetSelectionOwner(hung.get(), XInternAtom(hung.get(), "CLIPBOARD", False), window,
@@ -424,10 +404,7 @@ TEST(X11ClipboardTest, SlowOrOddOwnerIsSavedWholeOrSaysItIsNot) {
 
 TEST(X11ClipboardTest, SelectionOfAnotherApplicationIsNotTaken) {
     test::ownSelection(QStringLiteral("UTF8_STRING"), "xclip's", QStringLiteral("primary"));
-    struct DisplayCloser {
-        void operator()(Display* display) const { XCloseDisplay(display); }
-    };
-    const std::unique_ptr<Display, DisplayCloser> other(XOpenDisplay(nullptr));
+    const host::x11::DisplayPtr other(XOpenDisplay(nullptr));
     const Window window =
         XCreateSimpleWindow(other.get(), DefaultRootWindow(other.get()), 0, 0, 1, 1, 0, 0, 0);
     XSync(other.get(), False);
@@ -449,10 +426,7 @@ class RawRequestor {
         XSelectInput(display_, window_, PropertyChangeMask);
     }
     ~RawRequestor() { XCloseDisplay(display_); }
-    RawRequestor(const RawRequestor&) = delete;
-    RawRequestor& operator=(const RawRequestor&) = delete;
-    RawRequestor(RawRequestor&&) = delete;
-    RawRequestor& operator=(RawRequestor&&) = delete;
+    Q_DISABLE_COPY_MOVE(RawRequestor)
 
     Atom atom(const char* name) const { return XInternAtom(display_, name, False); }
 

@@ -14,6 +14,8 @@
 #include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
 
+#include "host/x11/xlib_helpers.h"
+
 namespace mirulex::test {
 namespace {
 
@@ -55,10 +57,7 @@ class SelectionOwners {
     }
 
   private:
-    struct DisplayCloser {
-        void operator()(Display* display) const { XCloseDisplay(display); }
-    };
-    std::unique_ptr<Display, DisplayCloser> display_{XOpenDisplay(nullptr)};
+    host::x11::DisplayPtr display_{XOpenDisplay(nullptr)};
 };
 
 // --- the capture --------------------------------------------------------------------------------

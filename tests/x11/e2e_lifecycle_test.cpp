@@ -74,10 +74,7 @@ class PeerWindow {
         process_.kill();
         process_.waitForFinished();
     }
-    PeerWindow(const PeerWindow&) = delete;
-    PeerWindow& operator=(const PeerWindow&) = delete;
-    PeerWindow(PeerWindow&&) = delete;
-    PeerWindow& operator=(PeerWindow&&) = delete;
+    Q_DISABLE_COPY_MOVE(PeerWindow)
 
     void click() const {
         const QString id = findWindow({QStringLiteral("--name"), QStringLiteral("^e2e-peer$")});

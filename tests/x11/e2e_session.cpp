@@ -91,19 +91,6 @@ int resultPixelsOf(const QImage& shot, QRgb colour) {
     return count;
 }
 
-bool waitUntil(const std::function<bool()>& condition, int timeoutMs) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.hasExpired(timeoutMs)) {
-            return false;
-        }
-        QCoreApplication::processEvents();
-        QThread::msleep(20);
-    }
-    return true;
-}
-
 void pause(int milliseconds) {
     waitUntil([] { return false; }, milliseconds);
 }

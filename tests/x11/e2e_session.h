@@ -9,6 +9,8 @@
 #include <functional>
 #include <optional>
 
+#include "support/wait_until.h"
+
 namespace mirulex::test {
 
 // Client positions in the window at its default size of 487 x 216 pixels.
@@ -31,9 +33,8 @@ inline constexpr int kBandPixels = 2000;
 // Pixels of exactly that colour in the result rectangle of a window's picture.
 int resultPixelsOf(const QImage& shot, QRgb colour);
 
-// Processes of the desktop answer in their own time: waits poll the state they expect, up to
-// a few seconds, while the test's own events (its clipboard) keep being served.
-bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
+// Processes of the desktop answer in their own time: waits (waitUntil) poll the state they
+// expect while the test's own events (its clipboard) keep being served. A pause serves them too.
 void pause(int milliseconds);
 
 // Runs a desktop tool to its end, bounded; returns its standard output.
@@ -54,10 +55,7 @@ class MirulexSession {
     MirulexSession(const QString& serviceUrl, const QStringList& dictionaryLines,
                    const QString& installedProgram = {});
     ~MirulexSession();
-    MirulexSession(const MirulexSession&) = delete;
-    MirulexSession& operator=(const MirulexSession&) = delete;
-    MirulexSession(MirulexSession&&) = delete;
-    MirulexSession& operator=(MirulexSession&&) = delete;
+    Q_DISABLE_COPY_MOVE(MirulexSession)
 
     // Starts the program and waits for its window and its focus; false (with a failure
     // reported) otherwise. A window that opens minimised is only waited for.

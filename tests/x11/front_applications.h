@@ -16,10 +16,7 @@ class FrontApplication {
   public:
     FrontApplication(const QString& program, const QStringList& arguments, QString windowName);
     ~FrontApplication();
-    FrontApplication(const FrontApplication&) = delete;
-    FrontApplication& operator=(const FrontApplication&) = delete;
-    FrontApplication(FrontApplication&&) = delete;
-    FrontApplication& operator=(FrontApplication&&) = delete;
+    Q_DISABLE_COPY_MOVE(FrontApplication)
 
     // Starts it and waits for its window; false (with a failure reported) otherwise.
     [[nodiscard]] bool start();

@@ -20,10 +20,7 @@ class PageServer {
   public:
     explicit PageServer(const std::map<std::string, std::string>& pages);
     ~PageServer();
-    PageServer(const PageServer&) = delete;
-    PageServer& operator=(const PageServer&) = delete;
-    PageServer(PageServer&&) = delete;
-    PageServer& operator=(PageServer&&) = delete;
+    Q_DISABLE_COPY_MOVE(PageServer)
 
     [[nodiscard]] QString url(const QString& path) const;
 
@@ -37,10 +34,7 @@ class Peer {
   public:
     Peer(const QString& program, const QStringList& arguments);
     ~Peer();
-    Peer(const Peer&) = delete;
-    Peer& operator=(const Peer&) = delete;
-    Peer(Peer&&) = delete;
-    Peer& operator=(Peer&&) = delete;
+    Q_DISABLE_COPY_MOVE(Peer)
 
     [[nodiscard]] qint64 pid() const { return process_.processId(); }
     // Its visible top-level window, waiting for it; empty when none appeared.

@@ -54,10 +54,7 @@ class Query {
   public:
     Query() { clock_.start(); }
     ~Query() { clearError(); }
-    Query(const Query&) = delete;
-    Query& operator=(const Query&) = delete;
-    Query(Query&&) = delete;
-    Query& operator=(Query&&) = delete;
+    Q_DISABLE_COPY_MOVE(Query)
 
     [[nodiscard]] bool ok() const { return !failed_ && clock_.elapsed() < kQueryBudgetMs; }
     [[nodiscard]] bool failed() const { return failed_; }

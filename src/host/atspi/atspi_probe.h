@@ -26,10 +26,7 @@ class AtspiProbe {
 
     AtspiProbe();
     ~AtspiProbe();
-    AtspiProbe(const AtspiProbe&) = delete;
-    AtspiProbe& operator=(const AtspiProbe&) = delete;
-    AtspiProbe(AtspiProbe&&) = delete;
-    AtspiProbe& operator=(AtspiProbe&&) = delete;
+    Q_DISABLE_COPY_MOVE(AtspiProbe)
 
     // The deepest object at the point in the target's top-level.
     [[nodiscard]] std::optional<AccessibleObject> objectAt(const Target& target, QPoint point);

@@ -69,10 +69,7 @@ class TemporaryFile {
             ::unlink(name_.constData());
         }
     }
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-    TemporaryFile(TemporaryFile&&) = delete;
-    TemporaryFile& operator=(TemporaryFile&&) = delete;
+    Q_DISABLE_COPY_MOVE(TemporaryFile)
 
     [[nodiscard]] bool isOpen() const { return fd_ >= 0; }
 

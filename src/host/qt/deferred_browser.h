@@ -21,10 +21,7 @@ class DeferredBrowser final : public WidgetBrowser {
     DeferredBrowser(QWidget* parentWidget, const BrowserOptions& options,
                     QObject* parent = nullptr);
     ~DeferredBrowser() override;
-    DeferredBrowser(const DeferredBrowser&) = delete;
-    DeferredBrowser& operator=(const DeferredBrowser&) = delete;
-    DeferredBrowser(DeferredBrowser&&) = delete;
-    DeferredBrowser& operator=(DeferredBrowser&&) = delete;
+    Q_DISABLE_COPY_MOVE(DeferredBrowser)
 
     // False once the module turned out missing or unloadable.
     [[nodiscard]] bool hasEngine() const override;

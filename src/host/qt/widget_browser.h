@@ -14,10 +14,7 @@ class WidgetBrowser : public Browser {
   public:
     WidgetBrowser(QWidget* parentWidget, QObject* parent);
     ~WidgetBrowser() override;
-    WidgetBrowser(const WidgetBrowser&) = delete;
-    WidgetBrowser& operator=(const WidgetBrowser&) = delete;
-    WidgetBrowser(WidgetBrowser&&) = delete;
-    WidgetBrowser& operator=(WidgetBrowser&&) = delete;
+    Q_DISABLE_COPY_MOVE(WidgetBrowser)
 
     [[nodiscard]] QWidget* widget() const { return container_; }
 

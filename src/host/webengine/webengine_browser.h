@@ -28,10 +28,7 @@ class WebEngineBrowser : public WidgetBrowser {
     WebEngineBrowser(QWidget* parentWidget, const BrowserOptions& options,
                      QObject* parent = nullptr);
     ~WebEngineBrowser() override;
-    WebEngineBrowser(const WebEngineBrowser&) = delete;
-    WebEngineBrowser& operator=(const WebEngineBrowser&) = delete;
-    WebEngineBrowser(WebEngineBrowser&&) = delete;
-    WebEngineBrowser& operator=(WebEngineBrowser&&) = delete;
+    Q_DISABLE_COPY_MOVE(WebEngineBrowser)
 
     void Navigate2(const QString& url) override;
     [[nodiscard]] QString LocationURL() const override;

@@ -21,11 +21,14 @@
 #include <vector>
 
 #include "host/x11/x11_selection.h"
+#include "host/x11/xlib_helpers.h"
 
 namespace {
 
 using mirulex::host::x11::Clock;
+using mirulex::host::x11::readWindowProperty;
 using mirulex::host::x11::SelectionFormat;
+using mirulex::host::x11::WindowProperty;
 
 constexpr auto kOwnershipPatience = std::chrono::milliseconds(500);
 constexpr int kOwnershipAttempts = 3;
@@ -295,27 +298,14 @@ class Keeper {
     // MULTIPLE: the property holds pairs of target and property; a pair that fails is answered
     // by setting its property to None in the list.
     bool convertMultiple(Window requestor, Atom property) {
-        Atom type = 0;
-        int format = 0;
-        unsigned long count = 0;
-        unsigned long remaining = 0;
-        unsigned char* raw = nullptr;
-        if (XGetWindowProperty(display_, requestor, property, 0, kMaxMultipleLongs, False,
-                               AnyPropertyType, &type, &format, &count, &remaining,
-                               &raw) != Success ||
-            raw == nullptr) {
+        const WindowProperty list =
+            readWindowProperty(display_, requestor, property, AnyPropertyType, kMaxMultipleLongs);
+        if (list.type == None || list.data == nullptr || list.format != 32 || list.remaining > 0) {
             return false;
         }
-        // Xlib gives 32-bit items as longs; items of another size are no list of atoms.
-        std::vector<long> pairs;
-        if (format == 32) {
-            const auto* items = reinterpret_cast<const long*>(raw);
-            pairs.assign(items, items + count);
-        }
-        XFree(raw);
-        if (format != 32 || remaining > 0) {
-            return false;
-        }
+        // Xlib gives 32-bit items as longs.
+        const auto* const items = reinterpret_cast<const long*>(list.data.get());
+        std::vector<long> pairs(items, items + list.count);
         for (std::size_t i = 0; i + 1 < pairs.size(); i += 2) {
             const auto target = static_cast<Atom>(pairs[i]);
             if (target == multiple_ ||
@@ -323,7 +313,7 @@ class Keeper {
                 pairs[i + 1] = None;
             }
         }
-        return store(requestor, property, type, pairs);
+        return store(requestor, property, list.type, pairs);
     }
 
     bool store(Window requestor, Atom property, Atom type, const std::vector<long>& items) {

@@ -17,6 +17,7 @@
 #include <X11/extensions/Xfixes.h>
 
 #include "host/x11/x11_selection.h"
+#include "host/x11/xlib_helpers.h"
 
 namespace mirulex::host {
 namespace {
@@ -32,10 +33,6 @@ constexpr int kKeeperAttempts = 2;
 // Targets that describe the selection or act on it instead of holding data.
 constexpr std::array<const char*, 5> kNotData = {"TARGETS", "MULTIPLE", "TIMESTAMP", "SAVE_TARGETS",
                                                  "DELETE"};
-
-struct DisplayCloser {
-    void operator()(Display* display) const { XCloseDisplay(display); }
-};
 
 std::string toStd(const QByteArray& bytes) {
     return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
@@ -74,7 +71,7 @@ std::vector<Atom> atomList(const x11::SelectionFormat& list) {
 }  // namespace
 
 struct X11Clipboard::Connection {
-    std::unique_ptr<Display, DisplayCloser> display;
+    x11::DisplayPtr display;
     Window window = 0;
     Atom clipboard = 0;
     Atom primary = 0;

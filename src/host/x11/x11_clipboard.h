@@ -20,10 +20,7 @@ class X11Clipboard final : public Clipboard {
     [[nodiscard]] static std::unique_ptr<X11Clipboard> open();
     [[nodiscard]] static std::unique_ptr<X11Clipboard> open(QString keeperProgram);
     ~X11Clipboard() override;
-    X11Clipboard(const X11Clipboard&) = delete;
-    X11Clipboard& operator=(const X11Clipboard&) = delete;
-    X11Clipboard(X11Clipboard&&) = delete;
-    X11Clipboard& operator=(X11Clipboard&&) = delete;
+    Q_DISABLE_COPY_MOVE(X11Clipboard)
 
     [[nodiscard]] Capabilities capabilities() const override;
     [[nodiscard]] std::optional<QString> text() const override;

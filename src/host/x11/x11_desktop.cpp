@@ -12,6 +12,7 @@
 #include "core/logging.h"
 #include "host/x11/terminal_classes.h"
 #include "host/x11/x11_selection.h"
+#include "host/x11/xlib_helpers.h"
 
 // Xlib last: its macros (None, Bool, Status) clash with names in Qt's headers.
 #include <X11/Xatom.h>
@@ -24,46 +25,16 @@ namespace mirulex::host {
 namespace {
 
 using x11::ErrorTrap;
+using x11::readWindowProperty;
+using x11::WindowProperty;
+using x11::XFreeDeleter;
 
 // A title is read up to this many bytes, the size of the text buffer of the window probes.
 constexpr long kMaxTextBytes = 0x7FFF;
 
-struct DisplayCloser {
-    void operator()(Display* display) const { XCloseDisplay(display); }
-};
-
-struct XFreeDeleter {
-    void operator()(void* data) const {
-        if (data != nullptr) {
-            XFree(data);
-        }
-    }
-};
-
 struct StringListDeleter {
     void operator()(char** list) const { XFreeStringList(list); }
 };
-
-struct Property {
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0;
-    std::unique_ptr<unsigned char, XFreeDeleter> data;
-};
-
-Property readProperty(Display* display, Window window, Atom name, Atom type, long maxLongs) {
-    Property property;
-    unsigned long remaining = 0;
-    unsigned char* raw = nullptr;
-    const int status =
-        XGetWindowProperty(display, window, name, 0, maxLongs, False, type, &property.type,
-                           &property.format, &property.count, &remaining, &raw);
-    property.data.reset(raw);
-    if (status != Success) {
-        property.type = 0;
-    }
-    return property;
-}
 
 QString beforeFirstNul(const QString& text) {
     const qsizetype nul = text.indexOf(QChar(u'\0'));
@@ -130,7 +101,7 @@ KeySym keysymFor(quint8 virtualKey) {
 }  // namespace
 
 struct X11Desktop::Connection {
-    std::unique_ptr<Display, DisplayCloser> display;
+    x11::DisplayPtr display;
     bool hasXTest = false;
     Atom netWmName = 0;
     Atom utf8String = 0;
@@ -225,7 +196,8 @@ WindowId X11Desktop::windowFromPoint(QPoint screenPoint) const {
             return current;
         }
         current = child;
-        if (readProperty(display, current, connection_->wmState, AnyPropertyType, 0).type != None) {
+        if (readWindowProperty(display, current, connection_->wmState, AnyPropertyType, 0).type !=
+            None) {
             return current;
         }
     }
@@ -239,8 +211,8 @@ QString X11Desktop::fGetWindowText(WindowId window) const {
     // them cannot hang on an application that does not respond.
     Display* const display = connection_->get();
     const ErrorTrap trap(display);
-    const Property netName = readProperty(display, window, connection_->netWmName,
-                                          connection_->utf8String, kMaxTextBytes / 4);
+    const WindowProperty netName = readWindowProperty(display, window, connection_->netWmName,
+                                                      connection_->utf8String, kMaxTextBytes / 4);
     QString text;
     if (netName.type == connection_->utf8String && netName.format == 8) {
         text = beforeFirstNul(QString::fromUtf8(reinterpret_cast<const char*>(netName.data.get()),
@@ -263,8 +235,8 @@ DesktopCapabilities X11Desktop::capabilities() const {
 WindowId X11Desktop::foregroundWindow() const {
     Display* const display = connection_->get();
     const ErrorTrap trap(display);
-    const Property active =
-        readProperty(display, connection_->root(), connection_->netActiveWindow, XA_WINDOW, 1);
+    const WindowProperty active = readWindowProperty(display, connection_->root(),
+                                                     connection_->netActiveWindow, XA_WINDOW, 1);
     if (active.type != XA_WINDOW || active.format != 32 || active.count != 1) {
         return 0;
     }
@@ -277,7 +249,8 @@ WindowId X11Desktop::fGetRootWindow(WindowId window) const {
     const ErrorTrap trap(display);
     Window current = window;
     for (;;) {
-        if (readProperty(display, current, connection_->wmState, AnyPropertyType, 0).type != None) {
+        if (readWindowProperty(display, current, connection_->wmState, AnyPropertyType, 0).type !=
+            None) {
             return current;
         }
         Window root = 0;
@@ -299,7 +272,8 @@ std::optional<AtspiProbe::Target> X11Desktop::probeTarget(WindowId window) const
     }
     Display* const display = connection_->get();
     const ErrorTrap trap(display);
-    const Property pid = readProperty(display, window, connection_->netWmPid, XA_CARDINAL, 1);
+    const WindowProperty pid =
+        readWindowProperty(display, window, connection_->netWmPid, XA_CARDINAL, 1);
     if (trap.failed() || pid.type != XA_CARDINAL || pid.format != 32 || pid.count != 1) {
         return std::nullopt;
     }

@@ -20,10 +20,7 @@ class X11Desktop final : public Desktop {
     // Nothing when the display named by DISPLAY cannot be opened.
     [[nodiscard]] static std::unique_ptr<X11Desktop> open();
     ~X11Desktop() override;
-    X11Desktop(const X11Desktop&) = delete;
-    X11Desktop& operator=(const X11Desktop&) = delete;
-    X11Desktop(X11Desktop&&) = delete;
-    X11Desktop& operator=(X11Desktop&&) = delete;
+    Q_DISABLE_COPY_MOVE(X11Desktop)
 
     void sendKey(quint8 virtualKey, bool down) override;
     [[nodiscard]] QPoint cursorPosition() const override;

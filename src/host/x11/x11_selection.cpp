@@ -8,18 +8,12 @@
 #include <cstring>
 #include <memory>
 
+#include "host/x11/xlib_helpers.h"
+
 namespace mirulex::host::x11 {
 namespace {
 
 constexpr std::string_view kWireMagic = "mirulex-selection-1\n";
-
-struct XFreeDeleter {
-    void operator()(unsigned char* data) const {
-        if (data != nullptr) {
-            XFree(data);
-        }
-    }
-};
 
 void appendU32(std::string& out, std::uint32_t value) {
     char bytes[4];
@@ -71,23 +65,18 @@ struct StoredProperty {
 // which for an increment tells the owner to send the next one.
 std::optional<StoredProperty> readProperty(Display* display, Window window, Atom property,
                                            std::size_t maxBytes, bool deleteIt) {
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long remaining = 0;
-    unsigned char* raw = nullptr;
-    const long maxLongs = static_cast<long>(maxBytes / 4 + 1);
-    const int status =
-        XGetWindowProperty(display, window, property, 0, maxLongs, False, AnyPropertyType, &type,
-                           &format, &count, &remaining, &raw);
-    const std::unique_ptr<unsigned char, XFreeDeleter> owned(raw);
+    const WindowProperty read = readWindowProperty(display, window, property, AnyPropertyType,
+                                                   static_cast<long>(maxBytes / 4 + 1));
     if (deleteIt) {
         XDeleteProperty(display, window, property);
     }
-    if (status != Success || type == None || remaining > 0) {
+    if (read.type == None || read.remaining > 0) {
         return std::nullopt;
     }
-    StoredProperty stored{type, format, {}};
+    const int format = read.format;
+    const unsigned long count = read.count;
+    const unsigned char* const raw = read.data.get();
+    StoredProperty stored{read.type, format, {}};
     if (format == 8) {
         stored.data.assign(reinterpret_cast<const char*>(raw), count);
     } else if (format == 16) {

@@ -1,6 +1,7 @@
 #pragma once
 
-// Xlib last: its macros (None, Bool, Status) clash with names in other headers.
+// Brings Xlib, whose macros (None, Bool, Status) clash with names in Qt's headers: include this
+// header after those.
 #include <X11/Xlib.h>
 
 #include <chrono>
