@@ -63,8 +63,15 @@ set(MIRULEX_RUNTIME_PACKAGES
     ca-certificates)
 string(JOIN ", " CPACK_DEBIAN_PACKAGE_DEPENDS ${MIRULEX_RUNTIME_PACKAGES})
 # The read-me and the home page open through xdg-open; the drag handle, the selection watcher
-# and the terminal check read other applications through the accessibility bus.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, at-spi2-core")
+# and the terminal check read other applications through the accessibility bus; reading aloud
+# goes through Qt's speech-dispatcher plug-in to the espeak-ng voices (its Japanese one too).
+set(MIRULEX_RECOMMENDED_PACKAGES
+    xdg-utils
+    at-spi2-core
+    qt6-speech-speechd-plugin
+    speech-dispatcher
+    speech-dispatcher-espeak-ng)
+string(JOIN ", " CPACK_DEBIAN_PACKAGE_RECOMMENDS ${MIRULEX_RECOMMENDED_PACKAGES})
 
 # The package's removal or upgrade stops the services running from its program.
 set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")

@@ -119,14 +119,21 @@ JapaneseFrenchArticle parseJapaneseFrench(QStringView articleText) {
             article.writings.append(trimmed);
         }
     }
-    // Grammar notes are bracketed or indented; the French stands alone on its own lines.
+    // Grammar notes are bracketed or indented; the French stands alone on its own lines, after
+    // a sense number ("2. ") or a cross-reference in braces ("{来る・くる・1}aller") at most.
+    static const QRegularExpression lead(QStringLiteral(R"(^(?:\d+\.\s*)?(?:\{[^}]*\})?)"));
     for (qsizetype at = 1; at < lines.size(); ++at) {
-        const QStringView line = lines[at];
-        if (line.isEmpty() || line.front().isSpace() || line.startsWith(u'(') ||
-            line.startsWith(u'{') || holdsJapanese(line)) {
+        if (lines[at].isEmpty() || lines[at].front().isSpace()) {
             continue;
         }
-        for (const QStringView word : line.split(u',')) {
+        QString line = lines[at].toString();
+        line.remove(lead);
+        // A line that is one bracketed note is grammar; a note before words belongs to them.
+        static const QRegularExpression wholeNote(QStringLiteral(R"(^\((?:[^()]|\([^()]*\))*\)$)"));
+        if (line.isEmpty() || wholeNote.match(line).hasMatch() || holdsJapanese(line)) {
+            continue;
+        }
+        for (const QStringView word : QStringView(line).split(u',')) {
             if (const QString trimmed = word.trimmed().toString();
                 !trimmed.isEmpty() && !article.french.contains(trimmed)) {
                 article.french.append(trimmed);

@@ -18,7 +18,7 @@
 namespace mirulex::service::offline {
 namespace {
 
-constexpr int kEquivalentsKept = 6;
+constexpr int kEquivalentsKept = 16;
 constexpr qsizetype kLongestGlossKey = 4;  // words
 
 // How well a Japanese word answers an English or French one; lower ranks come first.

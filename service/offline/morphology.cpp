@@ -11,6 +11,17 @@ namespace {
 
 // IPADIC's features: part of speech and three subdivisions, conjugation type and form, base form.
 constexpr qsizetype kBaseFormField = 6;
+constexpr qsizetype kReadingField = 7;
+
+// Nouns that only follow another word (こと, の, 的) or stand for a number carry no entry of
+// their own a reader would look up.
+bool isContentWord(const QString& partOfSpeech, const QString& detail) {
+    if (partOfSpeech == u"名詞") {
+        return detail != u"非自立" && detail != u"代名詞" && detail != u"数" && detail != u"接尾";
+    }
+    return partOfSpeech == u"動詞" || partOfSpeech == u"形容詞" || partOfSpeech == u"副詞" ||
+           partOfSpeech == u"形容動詞" || partOfSpeech == u"感動詞" || partOfSpeech == u"連体詞";
+}
 
 }  // namespace
 
@@ -45,16 +56,22 @@ std::vector<Morpheme> Morphology::split(const QString& text) const {
             morphemes.push_back({QString::fromUtf8(node->surface - (node->rlength - node->length),
                                                    node->rlength - node->length),
                                  {},
+                                 {},
                                  false,
                                  true});
         }
         const QString surface = QString::fromUtf8(node->surface, node->length);
         const QList<QByteArray> features = QByteArray(node->feature).split(',');
         const QString partOfSpeech = QString::fromUtf8(features.value(0));
+        const QString detail = QString::fromUtf8(features.value(1));
         const QByteArray base = features.value(kBaseFormField);
+        const QByteArray reading = features.value(kReadingField);
+        const bool verbEnding = partOfSpeech == u"動詞" && detail != u"自立";  // いる, てる, れる
         morphemes.push_back(
             {surface, base.isEmpty() || base == "*" ? surface : QString::fromUtf8(base),
-             partOfSpeech == u"助詞" || partOfSpeech == u"助動詞", partOfSpeech == u"記号"});
+             reading.isEmpty() || reading == "*" ? QString() : QString::fromUtf8(reading),
+             partOfSpeech == u"助詞" || partOfSpeech == u"助動詞" || verbEnding,
+             partOfSpeech == u"記号", !verbEnding && isContentWord(partOfSpeech, detail)});
     }
     return morphemes;
 }

@@ -13,8 +13,10 @@ namespace mirulex::service::offline {
 struct Morpheme {
     QString surface;
     QString baseForm;           // the dictionary form; the surface when MeCab knows none
+    QString reading;            // in katakana; empty when MeCab knows none
     bool functionWord = false;  // particle or auxiliary verb
     bool symbol = false;        // punctuation, space
+    bool contentWord = false;   // noun, verb, adjective, adverb: what a gloss or a link is for
 };
 
 // Japanese text cut into words by MeCab with IPADIC. The dictionary folder is always given

@@ -1,12 +1,16 @@
 #include "offline/offline_answers.h"
 
+#include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 #include <QUrl>
 #include <algorithm>
 
 #include "html.h"
 #include "identify_page.h"
 #include "language_identification.h"
+#include "offline/edict_tags.h"
+#include "offline/equivalent_order.h"
 
 namespace mirulex::service::offline {
 namespace {
@@ -33,18 +37,156 @@ QString oneLine(const QString& text) {
     return line.trimmed();
 }
 
+constexpr qsizetype kEquivalentsShown = 6;
+constexpr int kLongestPhrase = 4;  // words
+
+// English words whose base form no ending rule finds.
+const QHash<QString, QString>& irregularBases() {
+    static const QHash<QString, QString> bases = [] {
+        QHash<QString, QString> table;
+        const char* const pairs[][2] = {{"went", "go"},
+                                        {"gone", "go"},
+                                        {"children", "child"},
+                                        {"better", "good"},
+                                        {"best", "good"},
+                                        {"worse", "bad"},
+                                        {"worst", "bad"},
+                                        {"men", "man"},
+                                        {"women", "woman"},
+                                        {"feet", "foot"},
+                                        {"teeth", "tooth"},
+                                        {"mice", "mouse"},
+                                        {"people", "person"},
+                                        {"seen", "see"},
+                                        {"ate", "eat"},
+                                        {"eaten", "eat"},
+                                        {"took", "take"},
+                                        {"taken", "take"},
+                                        {"came", "come"},
+                                        {"gave", "give"},
+                                        {"given", "give"},
+                                        {"made", "make"},
+                                        {"said", "say"},
+                                        {"got", "get"},
+                                        {"bought", "buy"},
+                                        {"thought", "think"},
+                                        {"knew", "know"},
+                                        {"known", "know"},
+                                        {"had", "have"},
+                                        {"has", "have"},
+                                        {"did", "do"},
+                                        {"does", "do"},
+                                        {"done", "do"},
+                                        {"ran", "run"},
+                                        {"wrote", "write"},
+                                        {"written", "write"},
+                                        {"spoke", "speak"},
+                                        {"told", "tell"},
+
+                                        {"brought", "bring"},
+                                        {"began", "begin"},
+                                        {"sat", "sit"},
+                                        {"stood", "stand"},
+                                        {"met", "meet"},
+                                        {"slept", "sleep"},
+                                        {"drank", "drink"},
+                                        {"swam", "swim"},
+                                        {"flew", "fly"},
+                                        {"broke", "break"},
+                                        {"chose", "choose"},
+                                        {"held", "hold"},
+                                        {"kept", "keep"},
+                                        {"lost", "lose"},
+                                        {"paid", "pay"},
+                                        {"sent", "send"},
+                                        {"sold", "sell"},
+                                        {"taught", "teach"},
+                                        {"understood", "understand"},
+                                        {"won", "win"},
+                                        {"heard", "hear"},
+                                        {"built", "build"},
+                                        {"caught", "catch"},
+                                        {"drove", "drive"},
+                                        {"driven", "drive"},
+                                        {"forgot", "forget"},
+                                        {"grew", "grow"},
+                                        {"meant", "mean"},
+                                        {"rode", "ride"},
+                                        {"sang", "sing"},
+                                        {"spent", "spend"},
+                                        {"threw", "throw"},
+                                        {"wore", "wear"},
+                                        {"woke", "wake"}};
+        for (const auto& pair : pairs) {
+            table.insert(QString::fromLatin1(pair[0]), QString::fromLatin1(pair[1]));
+        }
+        return table;
+    }();
+    return bases;
+}
+
+// Words a gloss has no equivalent for: articles, the copula, "to" before a verb; shown bare.
+bool isBareWord(const QString& word, bool french) {
+    static const QSet<QString> english{
+        QStringLiteral("a"),    QStringLiteral("an"),   QStringLiteral("the"),
+        QStringLiteral("to"),   QStringLiteral("be"),   QStringLiteral("is"),
+        QStringLiteral("am"),   QStringLiteral("are"),  QStringLiteral("was"),
+        QStringLiteral("were"), QStringLiteral("been"), QStringLiteral("being")};
+    static const QSet<QString> frenchWords{
+        QStringLiteral("le"),   QStringLiteral("la"),   QStringLiteral("les"),
+        QStringLiteral("l"),    QStringLiteral("un"),   QStringLiteral("une"),
+        QStringLiteral("des"),  QStringLiteral("de"),   QStringLiteral("du"),
+        QStringLiteral("d"),    QStringLiteral("est"),  QStringLiteral("sont"),
+        QStringLiteral("suis"), QStringLiteral("es"),   QStringLiteral("sommes"),
+        QStringLiteral("êtes"), QStringLiteral("être"), QStringLiteral("ce"),
+        QStringLiteral("c")};
+    QString key = word.toLower();
+    key.remove(QRegularExpression(QStringLiteral("['’]$")));
+    return french ? frenchWords.contains(key) : english.contains(key);
+}
+
+// Prepositions, conjunctions and pronouns: EDICT glosses particles with them in every order,
+// so its markers say nothing here and the bilingual dictionary's order stands.
+bool isStructureWord(const QString& word) {
+    static const QSet<QString> words{
+        QStringLiteral("in"),   QStringLiteral("on"),   QStringLiteral("at"),
+        QStringLiteral("of"),   QStringLiteral("for"),  QStringLiteral("with"),
+        QStringLiteral("from"), QStringLiteral("by"),   QStringLiteral("and"),
+        QStringLiteral("or"),   QStringLiteral("but"),  QStringLiteral("so"),
+        QStringLiteral("i"),    QStringLiteral("you"),  QStringLiteral("he"),
+        QStringLiteral("she"),  QStringLiteral("we"),   QStringLiteral("they"),
+        QStringLiteral("it"),   QStringLiteral("this"), QStringLiteral("that"),
+        QStringLiteral("et"),   QStringLiteral("ou"),   QStringLiteral("mais"),
+        QStringLiteral("dans"), QStringLiteral("sur"),  QStringLiteral("avec"),
+        QStringLiteral("pour"), QStringLiteral("je"),   QStringLiteral("tu"),
+        QStringLiteral("il"),   QStringLiteral("elle"), QStringLiteral("nous"),
+        QStringLiteral("vous"), QStringLiteral("ils"),  QStringLiteral("elles")};
+    return words.contains(word.toLower());
+}
+
 // English and French inflections and elisions, tried in turn when a word itself is missing.
 QStringList wordForms(const QString& word, bool french) {
     static const QRegularExpression elision(QStringLiteral(R"(^(?:[ldjnmstc]|qu)['’])"),
                                             QRegularExpression::CaseInsensitiveOption);
     QStringList forms{word};
     const QString lower = word.toLower();
+    // "went" is an entry of its own (いらした), but the reader means "go".
+    if (const QString base = irregularBases().value(lower); !base.isEmpty() && !french) {
+        forms.prepend(base);
+    }
     if (french) {
         QString bare = lower;
         bare.remove(elision);
         forms << bare;
         if (bare.endsWith(u's') || bare.endsWith(u'x')) {
             forms << bare.chopped(1);
+        }
+        // Verbs of the first group: "mangent", "mangeons", "mangé" -> "manger".
+        for (const char* ending : {"ent", "ons", "ez", "ées", "és", "ée", "é", "e", "es"}) {
+            if (bare.endsWith(QString::fromUtf8(ending)) && bare.size() > 4) {
+                forms << bare.chopped(QString::fromUtf8(ending).size()) + QStringLiteral("er");
+                break;
+            }
         }
         return forms;
     }
@@ -63,12 +205,24 @@ QStringList wordForms(const QString& word, bool french) {
     if (ending("s")) {
         forms << lower.chopped(1);
     }
+    // "stopped", "running": the doubled consonant is the base's one.
+    const auto undoubled = [](const QString& stem) {
+        return stem.size() > 2 && stem.back() == stem[stem.size() - 2] ? stem.chopped(1) : stem;
+    };
+    if (ending("ied")) {
+        forms << lower.chopped(3) + u'y';
+    }
     if (ending("ed")) {
-        forms << lower.chopped(2) << lower.chopped(1);
+        forms << lower.chopped(2) << lower.chopped(1) << undoubled(lower.chopped(2));
     }
     if (ending("ing")) {
-        forms << lower.chopped(3) << lower.chopped(3) + u'e';
+        forms << lower.chopped(3) << lower.chopped(3) + u'e' << undoubled(lower.chopped(3));
     }
+    if (ending("er") || ending("est")) {
+        const QString stem = lower.chopped(ending("er") ? 2 : 3);
+        forms << stem << stem + u'e' << undoubled(stem);
+    }
+    forms.removeDuplicates();
     return forms;
 }
 
@@ -100,8 +254,8 @@ QString sensesHtml(const EdictEntry& entry) {
     for (std::size_t at = 0; at < entry.senses.size(); ++at) {
         const EdictSense& sense = entry.senses[at];
         QString line = entry.senses.size() > 1 ? QStringLiteral("(%1) ").arg(at + 1) : QString();
-        if (!sense.tags.isEmpty()) {
-            line += QStringLiteral("〔%1〕").arg(escapeHtml(sense.tags.join(u',')));
+        if (const QStringList names = japaneseTagNames(sense.tags); !names.isEmpty()) {
+            line += QStringLiteral("〔%1〕").arg(escapeHtml(names.join(u'・')));
         }
         senses.append(line + escapeHtml(sense.glosses.join(QStringLiteral("; "))));
     }
@@ -150,14 +304,14 @@ QString OfflineAnswers::translation(const QString& pairCode, const QString& text
     return noDataMessage(QStringLiteral("中国語"));
 }
 
+QString OfflineAnswers::readingOf(const QString& word) const {
+    const std::vector<Morpheme> morphemes = morphology().split(word);
+    return morphemes.size() == 1 ? morphemes.front().reading : QString();
+}
+
 QString OfflineAnswers::englishOfWord(const QString& word) const {
-    const std::vector<EdictEntry> entries = dictionary_->japaneseEntries(word);
-    for (const EdictEntry& entry : entries) {
-        if (!entry.senses.empty() && !entry.senses.front().glosses.isEmpty()) {
-            return entry.senses.front().glosses.join(QStringLiteral("; "));
-        }
-    }
-    return {};
+    return everydayGlosses(dictionary_->japaneseEntries(word), word, readingOf(word))
+        .join(QStringLiteral("; "));
 }
 
 QString OfflineAnswers::glossJapanese(
@@ -184,44 +338,173 @@ QString OfflineAnswers::japaneseToEnglish(const QString& text) const {
         return whole;
     }
     return glossJapanese(text, [this](const QString& word) {
-        const std::vector<EdictEntry> entries = dictionary_->japaneseEntries(word);
-        return entries.empty() ? QString() : firstGloss(entries.front());
+        static const QRegularExpression note(QStringLiteral(R"(\s*\([^()]*\))"));
+        return everydayGlosses(dictionary_->japaneseEntries(word), word, readingOf(word))
+            .value(0)
+            .remove(note)
+            .trimmed();
     });
 }
 
-QString OfflineAnswers::japaneseToFrench(const QString& text) const {
-    if (const QStringList whole = dictionary_->japaneseToFrench(oneLine(text)); !whole.isEmpty()) {
-        return whole.join(QStringLiteral(", "));
+QStringList OfflineAnswers::frenchOfWriting(const QString& writing) const {
+    // The data numbers its senses and keeps JMdict's English part-of-speech notes among the
+    // French words: "1. (noun (common) (futsuumeishi))", "2. amas".
+    static const QRegularExpression senseNumber(QStringLiteral(R"(^\s*\d+\.\s*)"));
+    static const QRegularExpression note(QStringLiteral(R"(\s*\((?:[^()]|\([^()]*\))*\))"));
+    QStringList french;
+    for (QString item : dictionary_->japaneseToFrench(writing)) {
+        item.remove(senseNumber);
+        item.remove(note);
+        item = item.simplified();
+        if (!item.isEmpty() && !french.contains(item)) {
+            french.append(item);
+        }
     }
-    return glossJapanese(
-        text, [this](const QString& word) { return dictionary_->japaneseToFrench(word).value(0); });
+    return french;
 }
 
-QString OfflineAnswers::japaneseOfWord(const QString& word, bool french) const {
+QStringList OfflineAnswers::frenchOfWord(const QString& word) const {
+    const QStringList french = frenchOfWriting(word);
+    const QString reading = hiraganaOf(readingOf(word));
+    if (french.isEmpty() || reading.isEmpty() || reading == word) {
+        return french;
+    }
+    // One writing stands for words of several readings (本: ほん "livre", もと "origine");
+    // the words also listed under the reading MeCab gives come first, in that list's order.
+    QStringList ordered;
+    for (const QString& item : frenchOfWriting(reading)) {
+        if (french.contains(item) && !ordered.contains(item)) {
+            ordered.append(item);
+        }
+    }
+    for (const QString& item : french) {
+        if (!ordered.contains(item)) {
+            ordered.append(item);
+        }
+    }
+    return crossChecked(word, ordered);
+}
+
+QStringList OfflineAnswers::crossChecked(const QString& word, const QStringList& french) const {
+    // The French-Japanese dictionary says which French words have `word` as their own everyday
+    // equivalent ("livre" gives 本 early, "base" does not): those come first, the earlier it
+    // stands there the better. Its list is ranked; the Japanese-French one is alphabetical.
+    constexpr qsizetype kNotListed = 1000;
+    std::vector<std::pair<qsizetype, qsizetype>> ranks;  // place of `word`, original place
+    for (qsizetype at = 0; at < french.size(); ++at) {
+        const qsizetype place = dictionary_->frenchToJapanese(french[at]).indexOf(word);
+        ranks.emplace_back(place < 0 ? kNotListed : place, at);
+    }
+    std::stable_sort(ranks.begin(), ranks.end());
+    QStringList ordered;
+    for (const auto& [place, at] : ranks) {
+        ordered.append(french[at]);
+    }
+    return ordered;
+}
+
+QString OfflineAnswers::japaneseToFrench(const QString& text) const {
+    if (const QStringList whole = frenchOfWord(oneLine(text)); !whole.isEmpty()) {
+        return whole.join(QStringLiteral(", "));
+    }
+    return glossJapanese(text, [this](const QString& word) { return frenchOfWord(word).value(0); });
+}
+
+QStringList OfflineAnswers::japaneseOfWord(const QString& word, bool french) const {
+    const EntriesOf entriesOf = [this](const QString& japanese) {
+        return dictionary_->japaneseEntries(japanese);
+    };
     for (const QString& form : wordForms(word, french)) {
         const QStringList japanese =
             french ? dictionary_->frenchToJapanese(form) : dictionary_->englishToJapanese(form);
+        if (isStructureWord(form)) {
+            return japanese.mid(0, kEquivalentsShown);
+        }
         if (!japanese.isEmpty()) {
-            return japanese.join(u'、');
+            return orderEquivalents(japanese, french ? std::nullopt : std::optional<QString>(form),
+                                    entriesOf, kEquivalentsShown);
+        }
+    }
+    return {};
+}
+
+QStringList OfflineAnswers::japaneseOfPhrase(const QString& text, bool french) const {
+    if (QStringList whole = japaneseOfWord(text, french); !whole.isEmpty()) {
+        return whole;
+    }
+    // "the station", "les enfants", "to go": the word without its article.
+    static const QRegularExpression leading(
+        QStringLiteral(R"(^(?:(?:the|a|an|to|le|la|les|un|une|des)\s+|[ld]['’]))"),
+        QRegularExpression::CaseInsensitiveOption);
+    if (QString bare = QString(text).remove(leading); bare != text && !bare.isEmpty()) {
+        return japaneseOfWord(bare, french);
+    }
+    return {};
+}
+
+QStringList OfflineAnswers::japaneseOfRun(const QString& run, const QString& firstWord,
+                                          bool french) const {
+    // "looking for", "took off": the phrase of the first word's base form.
+    const QString rest = run.mid(firstWord.size());
+    QStringList forms = wordForms(firstWord, french);
+    forms.move(0, forms.size() - 1);  // the base form's phrase before the inflected one's
+    for (const QString& form : forms) {
+        const QString phrase = form + rest;
+        const QStringList japanese =
+            french ? dictionary_->frenchToJapanese(phrase) : dictionary_->englishToJapanese(phrase);
+        if (!japanese.isEmpty()) {
+            return orderEquivalents(
+                japanese, french ? std::nullopt : std::optional<QString>(phrase),
+                [this](const QString& word) { return dictionary_->japaneseEntries(word); },
+                kEquivalentsShown);
         }
     }
     return {};
 }
 
 QString OfflineAnswers::toJapanese(const QString& text, bool french) const {
-    if (QString whole = japaneseOfWord(oneLine(text), french); !whole.isEmpty()) {
-        return whole;
+    if (const QStringList whole = japaneseOfPhrase(oneLine(text), french); !whole.isEmpty()) {
+        return whole.join(u'、');
     }
-    static const QRegularExpression word(QStringLiteral(R"(\p{L}[\p{L}\p{M}\d'’-]*)"));
+    static const QRegularExpression wordPattern(QStringLiteral(R"(\p{L}[\p{L}\p{M}\d'’-]*)"));
     QStringList lines;
     for (const QString& line : oneLine(text).split(u'\n')) {
+        std::vector<QRegularExpressionMatch> words;
+        for (const QRegularExpressionMatch& match : wordPattern.globalMatch(line)) {
+            words.push_back(match);
+        }
         GlossLine gloss;
         qsizetype copiedUpTo = 0;
-        for (const QRegularExpressionMatch& match : word.globalMatch(line)) {
-            gloss.addPunctuation(line.mid(copiedUpTo, match.capturedStart() - copiedUpTo));
-            const QString japanese = japaneseOfWord(match.captured(), french);
-            gloss.addWord(match.captured(), japanese.section(u'、', 0, 0));
-            copiedUpTo = match.capturedEnd();
+        for (std::size_t at = 0; at < words.size();) {
+            // The longest run of words that is an entry wins: "good morning", "look for".
+            std::size_t length = std::min<std::size_t>(kLongestPhrase, words.size() - at);
+            QStringList japanese;
+            for (; length > 1; --length) {
+                const qsizetype start = words[at].capturedStart();
+                const QString run = line.mid(start, words[at + length - 1].capturedEnd() - start);
+                // Articles, the copula and "to" neither begin nor end a phrase ("go to").
+                if (isBareWord(words[at].captured(), french) ||
+                    isBareWord(words[at + length - 1].captured(), french) ||
+                    run.contains(QRegularExpression(QStringLiteral(R"([^\p{L}\p{M}\d'’ -])")))) {
+                    continue;
+                }
+                japanese = japaneseOfRun(run, words[at].captured(), french);
+                if (!japanese.isEmpty()) {
+                    break;
+                }
+            }
+            const QRegularExpressionMatch& first = words[at];
+            const QRegularExpressionMatch& last = words[at + length - 1];
+            gloss.addPunctuation(line.mid(copiedUpTo, first.capturedStart() - copiedUpTo));
+            const QString surface =
+                line.mid(first.capturedStart(), last.capturedEnd() - first.capturedStart());
+            if (length == 1) {
+                japanese =
+                    isBareWord(surface, french) ? QStringList{} : japaneseOfWord(surface, french);
+            }
+            gloss.addWord(surface, japanese.value(0));
+            copiedUpTo = last.capturedEnd();
+            at += length;
         }
         gloss.addPunctuation(line.mid(copiedUpTo));
         lines.append(gloss.text());
@@ -246,6 +529,8 @@ std::optional<DictionaryEntry> OfflineAnswers::dictionaryEntry(const QString& wo
         if (oneWord && morphemes.front().baseForm != key) {
             key = morphemes.front().baseForm;
             entries = dictionary_->japaneseEntries(key);
+        } else if (!oneWord) {
+            return sentenceEntry(key, morphemes);
         }
     }
     if (entries.empty()) {
@@ -282,6 +567,31 @@ std::optional<DictionaryEntry> OfflineAnswers::dictionaryEntry(const QString& wo
     }
     cell += QStringLiteral("<br><small>出典：%1</small>").arg(kEdictCredit);
     return DictionaryEntry{headwordHtml(main), main.reading, QStringLiteral("EDICT"), {cell}};
+}
+
+std::optional<DictionaryEntry> OfflineAnswers::sentenceEntry(
+    const QString& text, const std::vector<Morpheme>& morphemes) const {
+    QStringList rows;
+    QStringList seen;
+    for (const Morpheme& morpheme : morphemes) {
+        if (!morpheme.contentWord || seen.contains(morpheme.baseForm)) {
+            continue;
+        }
+        seen.append(morpheme.baseForm);
+        const std::vector<EdictEntry> entries = dictionary_->japaneseEntries(morpheme.baseForm);
+        if (entries.empty()) {
+            continue;
+        }
+        const QStringList glosses = everydayGlosses(entries, morpheme.baseForm, morpheme.reading);
+        rows.append(link(morpheme.baseForm) + QStringLiteral("：") +
+                    escapeHtml(glosses.mid(0, 3).join(QStringLiteral("; "))));
+    }
+    if (rows.isEmpty()) {
+        return std::nullopt;
+    }
+    const QString cell = QStringLiteral("文中の語：<br>") + rows.join(QStringLiteral("<br>")) +
+                         QStringLiteral("<br><small>出典：%1</small>").arg(kEdictCredit);
+    return DictionaryEntry{escapeHtml(text), {}, QStringLiteral("EDICT"), {cell}};
 }
 
 std::optional<Article> OfflineAnswers::article(const QString& title) const {

@@ -35,7 +35,21 @@ class OfflineAnswers final : public Answers {
         const QString& text, const std::function<QString(const QString&)>& equivalentOf) const;
     [[nodiscard]] QString toJapanese(const QString& text, bool french) const;
     [[nodiscard]] QString englishOfWord(const QString& word) const;
-    [[nodiscard]] QString japaneseOfWord(const QString& word, bool french) const;
+    [[nodiscard]] QStringList frenchOfWord(const QString& word) const;
+    [[nodiscard]] QStringList frenchOfWriting(const QString& writing) const;
+    [[nodiscard]] QStringList crossChecked(const QString& word, const QStringList& french) const;
+    // Everyday equivalents first, of the word or of its base form.
+    [[nodiscard]] QStringList japaneseOfWord(const QString& word, bool french) const;
+    // A word or phrase, or the same without a leading article.
+    [[nodiscard]] QStringList japaneseOfPhrase(const QString& text, bool french) const;
+    // A run of words whose first word may be inflected: "looking for".
+    [[nodiscard]] QStringList japaneseOfRun(const QString& run, const QString& firstWord,
+                                            bool french) const;
+    // MeCab's reading of a text that is one word, in katakana; empty otherwise.
+    [[nodiscard]] QString readingOf(const QString& word) const;
+    // A text of several words: the entries of its content words in order, each a link.
+    [[nodiscard]] std::optional<DictionaryEntry> sentenceEntry(
+        const QString& text, const std::vector<Morpheme>& morphemes) const;
     // MeCab loads on first use: words and language names need no segmentation.
     [[nodiscard]] const Morphology& morphology() const;
 

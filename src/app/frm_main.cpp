@@ -118,6 +118,7 @@ void frmMain::rebuildTabs(bool exMode) {
 
 void frmMain::sTranslate(int lngIndex, QString& strKey) {
     engine_->sTranslate(lngIndex, strKey);
+    recordLookup(strKey);
 }
 
 void frmMain::clearPanes() {

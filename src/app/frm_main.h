@@ -14,9 +14,12 @@
 #include "commands/menu_tree.h"
 #include "core/mod_ini.h"
 #include "core/settings_keys.h"
+#include "history/lookup_history.h"
 #include "host/desktop.h"
+#include "host/speaker.h"
 #include "lookup/lookup_engine.h"
 #include "lookup/lookup_host.h"
+#include "lookup/pronunciation.h"
 #include "lookup/service_autostart.h"
 #include "panes/layout.h"
 
@@ -66,6 +69,7 @@ class frmMain : public QWidget, private lookup::LookupHost {
     [[nodiscard]] QLabel& Image1(int index) const { return *Image1_.at(index); }
     [[nodiscard]] const DragHandle& dragHandle() const { return *dragHandle_; }
     [[nodiscard]] const SelectionWatcher& watcher() const { return *watcher_; }
+    [[nodiscard]] const history::LookupHistory& lookupHistory() const { return *history_; }
 
     // Replaces fGetXMLHTTP's component, so a run can be made without one.
     void setRequestFactory(RequestFactory factory) { requestFactory_ = std::move(factory); }
@@ -131,6 +135,22 @@ class frmMain : public QWidget, private lookup::LookupHost {
     void onPaneKeyUp(int index, int keyCode, int shift);
     void onTabStripMouseDown(int button, float xTwips, float yTwips);
     void showDirectionMenu(float xTwips, float yTwips);
+    // True when the key was one of the window's own and is used up.
+    bool onWindowKey(const QKeyEvent& key);
+
+    // frm_main_history.cpp
+    void openHistory();
+    void recordLookup(const QString& modeKey);
+    void refreshHistoryMenu();
+    void onHistoryCommand(int index);
+    void stepHistory(bool back);
+    void showHistoryEntry(const history::HistoryEntry& entry);
+    void rerunHistoryEntry(int index);
+
+    // frm_main_speech.cpp
+    void speak(lookup::SpokenPane pane);
+    [[nodiscard]] host::Speaker& speaker();
+    void onSpeechProblem(host::SpeechProblem problem, const QLocale& language);
 
     const QString iniFile_;
     // The settings as they were at start, read once for the load and the start-up lookup.
@@ -165,6 +185,11 @@ class frmMain : public QWidget, private lookup::LookupHost {
     host::DeferredBrowser* wbE_ = nullptr;
     panes::WindowPlacements placements_;
     std::unique_ptr<lookup::LookupEngine> engine_;
+    std::unique_ptr<history::LookupHistory> history_;
+    // The mode of the lookup whose result the output pane shows.
+    QString outputModeKey_;
+    // Made by the first request to speak: most runs never speak.
+    std::unique_ptr<host::Speaker> speaker_;
     // Escape and the close box end a pending lookup.
     std::unique_ptr<LookupInputHold> inputHold_;
 };

@@ -66,6 +66,13 @@ void frmMain::onMenuChosen(MenuControl control, int index) {
         case MenuControl::mnuPop3Item:
             onCopyMenuCommand(index);
             break;
+        case MenuControl::mnuHistoryItem:
+            rerunHistoryEntry(index);
+            break;
+        case MenuControl::mnuSpeakItem:
+            speak(index == menu::kSpeakInput ? lookup::SpokenPane::Input
+                                             : lookup::SpokenPane::Output);
+            break;
         default:
             // The auto-translation lists only carry their check marks until the next start.
             break;
@@ -82,6 +89,10 @@ void frmMain::onOptionsCommand(int index) {
             break;
         case menu::kFontSize:
             changeFontSize();
+            break;
+        case menu::kClearHistory:
+        case menu::kKeepHistory:
+            onHistoryCommand(index);
             break;
         case menu::kEx:
             rebuildTabs(exMode());
@@ -181,6 +192,9 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
     if (watched != (firstStop != nullptr ? firstStop : this)) {
         return QWidget::eventFilter(watched, event);
     }
+    if (event->type() == QEvent::KeyPress && onWindowKey(key)) {
+        return true;
+    }
     const int keyCode = panes::virtualKeyCode(static_cast<Qt::Key>(key.key()), key.modifiers());
     if (event->type() == QEvent::KeyPress) {
         onKeyDown(keyCode);
@@ -191,6 +205,25 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
         onKeyUp(keyCode);
     }
     return QWidget::eventFilter(watched, event);
+}
+
+// Alt+Left and Alt+Right step through the history in the input pane; Ctrl+Shift+S reads the
+// output aloud from anywhere in the window.
+bool frmMain::onWindowKey(const QKeyEvent& key) {
+    const Qt::KeyboardModifiers modifiers = key.modifiers() & ~Qt::KeypadModifier;
+    if (modifiers == (Qt::ControlModifier | Qt::ShiftModifier) && key.key() == Qt::Key_S) {
+        speak(lookup::SpokenPane::Output);
+        return true;
+    }
+    const QWidget* focus = QApplication::focusWidget();
+    const bool inInput =
+        focus != nullptr && (focus == &WebText1(0) || WebText1(0).isAncestorOf(focus));
+    if (modifiers == Qt::AltModifier && inInput &&
+        (key.key() == Qt::Key_Left || key.key() == Qt::Key_Right)) {
+        stepHistory(key.key() == Qt::Key_Left);
+        return true;
+    }
+    return false;
 }
 
 void frmMain::onKeyDown(int keyCode) {

@@ -50,6 +50,7 @@ void frmMain::load() {
     menus_->setChecked(MenuControl::mnuPopMenu, menu::kWeb, readSetting(kWeb) != 0);
     menus_->setChecked(MenuControl::mnuPopMenu, menu::kActivate, readSetting(kActivate) != 0);
     menus_->setChecked(MenuControl::mnuPopMenu, menu::kMousePos, readSetting(kMousePos) != 0);
+    openHistory();
     WebText1(0).setFontSize(static_cast<float>(readSetting(kFontSize)));
     WebText1(1).setFontSize(WebText1(0).FontSize());
     resize(kDesignedSize);
@@ -204,6 +205,7 @@ void frmMain::saveSettings() {
     write(kActivate, optionText(menus_->isChecked(MenuControl::mnuPopMenu, menu::kActivate)));
     write(kMousePos, optionText(menus_->isChecked(MenuControl::mnuPopMenu, menu::kMousePos)));
     write(kEx, optionText(exMode()));
+    write(kHistory, optionText(menus_->isChecked(MenuControl::mnuPopMenu, menu::kKeepHistory)));
     write(kTp, QString::number(menus_->checkedIndex(MenuControl::mnuTrans)));
     // A file that cannot be written keeps the settings of the last run that could.
     if (!settingsFile.commit()) {

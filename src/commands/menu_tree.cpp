@@ -68,6 +68,18 @@ void appendModeEntries(std::vector<MenuEntry>& tree, bool exMode) {
     }
 }
 
+// The recent lookups: each entry's caption is set from the history when the menu opens.
+void appendHistoryEntries(std::vector<MenuEntry>& tree) {
+    for (int index = 1; index <= menu::kHistoryEntries; ++index) {
+        tree.push_back({.control = mnuHistoryItem,
+                        .index = index,
+                        .caption = u"",
+                        .shown = Yes,
+                        .level = 2,
+                        .help = u"この語句をもう一度検索します"});
+    }
+}
+
 constexpr MenuEntry level(int index, QStringView caption) {
     return {.control = mnuTrans,
             .index = index,
@@ -114,6 +126,16 @@ std::vector<MenuEntry> buildTree() {
             level(kOpaque, u"100%"),
             fontSize,
             separator(kSeparatorBelowFontSize),
+            entry(mnuPopMenu, kHistory, u"履歴", u"最近検索した語句を選んでもう一度検索します"),
+        });
+    appendHistoryEntries(tree);
+    tree.insert(
+        tree.end(),
+        {
+            entry(mnuPopMenu, kClearHistory, u"履歴を消去", u"検索の履歴をすべて消去します"),
+            option(kKeepHistory, u"履歴を残す", u"History",
+                   u"検索した語句を履歴に残します（オフにすると履歴を消去します）"),
+            separator(kSeparatorBelowHistory),
             option(kEx, u"Exモード(&E)", u"Ex", u"日本語と外国語の自動判別翻訳を行うモード"),
             separator(kSeparatorBelowEx),
             entry(mnuPopMenu, kReadMe, u"ReadMeを開く(&R)...", u"ReadMe.txtを開きます"),
@@ -133,6 +155,19 @@ std::vector<MenuEntry> buildTree() {
             entry(mnuPop3Item, kCopyResult, u"結果テキストコピー",
                   u"出力された文字をクリップボードにコピー"),
             entry(mnuPop3Item, kClear, u"クリア", u"文字をクリアします"),
+            entry(mnuPop3Item, kSpeak, u"読み上げ", u"文字を音声で読み上げます"),
+            {.control = mnuSpeakItem,
+             .index = kSpeakInput,
+             .caption = u"検索テキスト",
+             .shown = Yes,
+             .level = 2,
+             .help = u"入力した文字を読み上げます"},
+            {.control = mnuSpeakItem,
+             .index = kSpeakResult,
+             .caption = u"結果テキスト\tCtrl+Shift+S",
+             .shown = Yes,
+             .level = 2,
+             .help = u"出力された文字を読み上げます"},
         });
     return tree;
 }

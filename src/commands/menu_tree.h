@@ -18,6 +18,8 @@ enum class MenuControl {
     mnuPop2Item,
     mnuPop3,
     mnuPop3Item,
+    mnuHistoryItem,
+    mnuSpeakItem,
 };
 
 // Index of a control that is not an array.
@@ -35,6 +37,10 @@ inline constexpr int kMousePos = 5;
 inline constexpr int kTransparency = 7;
 inline constexpr int kFontSize = 8;
 inline constexpr int kSeparatorBelowFontSize = 10;
+inline constexpr int kHistory = 11;  // the submenu of the recent lookups
+inline constexpr int kClearHistory = 12;
+inline constexpr int kKeepHistory = 13;
+inline constexpr int kSeparatorBelowHistory = 14;
 inline constexpr int kEx = 70;
 inline constexpr int kSeparatorBelowEx = 89;
 inline constexpr int kReadMe = 90;
@@ -53,6 +59,12 @@ inline constexpr int kFromJapanese = 2;
 inline constexpr int kCopyInput = 1;
 inline constexpr int kCopyResult = 2;
 inline constexpr int kClear = 3;
+inline constexpr int kSpeak = 4;  // the submenu of the two below
+// mnuSpeakItem, what to read aloud.
+inline constexpr int kSpeakInput = 1;
+inline constexpr int kSpeakResult = 2;
+// mnuHistoryItem: the recent lookups, newest first, from 1.
+inline constexpr int kHistoryEntries = 20;
 }  // namespace menu
 
 enum class Shown { Yes, Never, AsPopupOnly, InExMode, OutsideExMode };

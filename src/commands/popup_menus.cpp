@@ -44,6 +44,7 @@ PopupMenus::PopupMenus(QString applicationFolder, const QString& homePage,
     : QObject(parent), applicationFolder_(std::move(applicationFolder)) {
     build(homePage, setCaption);
     showAutoTranslationSubmenu(false);
+    setHistoryCaptions({});
     connect(popups_[popupSlot(MenuControl::mnuPop)].get(), &QMenu::aboutToShow, this,
             &PopupMenus::updateLaunchEntries);
 }
@@ -126,6 +127,17 @@ int PopupMenus::checkedIndex(MenuControl control) const {
 void PopupMenus::setDirectionCaptions(const DirectionCaptions& captions) {
     action(MenuControl::mnuPop2Item, menu::kToJapanese)->setText(captions.toJapanese);
     action(MenuControl::mnuPop2Item, menu::kFromJapanese)->setText(captions.fromJapanese);
+}
+
+void PopupMenus::setHistoryCaptions(const QStringList& captions) {
+    for (int index = 1; index <= menu::kHistoryEntries; ++index) {
+        QAction* entry = action(MenuControl::mnuHistoryItem, index);
+        const bool used = index <= captions.size();
+        entry->setText(used ? captions[index - 1] : QString());
+        entry->setVisible(used);
+    }
+    action(MenuControl::mnuPopMenu, menu::kHistory)->setEnabled(!captions.isEmpty());
+    action(MenuControl::mnuPopMenu, menu::kClearHistory)->setEnabled(!captions.isEmpty());
 }
 
 void PopupMenus::onTriggered(QAction& action) {

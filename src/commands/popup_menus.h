@@ -43,6 +43,9 @@ class PopupMenus : public QObject {
     [[nodiscard]] int checkedIndex(MenuControl control) const;
 
     void setDirectionCaptions(const DirectionCaptions& captions);
+    // The history submenu shows these captions, at most menu::kHistoryEntries; it and the entry
+    // that clears the history are greyed while there are none.
+    void setHistoryCaptions(const QStringList& captions);
 
     // Runs an entry as if it had been chosen: applies its check-mark rule (and for
     // menu::kEx shows the auto-translation submenu of the new mode), then emits chosen.

@@ -26,6 +26,7 @@ inline constexpr IntKey kFontSize{u"FontSize", 12};
 inline constexpr IntKey kSplitbar{u"Splitbar", 50};
 inline constexpr IntKey kTp{u"Tp", 10};
 inline constexpr IntKey kEx{u"Ex", 0};
+inline constexpr IntKey kHistory{u"History", -1};
 inline constexpr IntKey kTrans{u"Trans", 0};
 inline constexpr IntKey kTrans2{u"Trans2", 0};
 inline constexpr IntKey kWinState{u"WinState", 0};

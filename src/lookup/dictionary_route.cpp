@@ -75,6 +75,13 @@ void DictionaryRoute::sShowDictionaryPage(HttpRequest& request, const QString& a
     const QString page = fUTF8ToString(request.responseBody());
     host::Browser& pane = host_.wb();
 
+    // A text that is no entry: the site's own message says so.
+    if (const auto notFound =
+            elementContent(page, QStringLiteral("<p class=\"not-found\">"), QStringLiteral("</p>"));
+        notFound && !page.contains(QStringLiteral("<h1>"))) {
+        pane.setBodyInnerHtml(*notFound);
+        return;
+    }
     if (page.contains(QStringLiteral("<h1>"))) {
         const auto headword = elementContent(page, QStringLiteral("<h1>"), QStringLiteral("</h1>"));
         if (!headword) {

@@ -1,8 +1,5 @@
 #include "lookup/service_autostart.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
@@ -16,6 +13,7 @@
 #include "core/input_hold.h"
 #include "core/logging.h"
 #include "host/file_replace.h"
+#include "host/own_file.h"
 
 namespace mirulex::lookup {
 namespace {
@@ -41,17 +39,12 @@ quint16 freePort() {
     return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
 }
 
-// A few digits at most; anything else in the file is no port.
+// A few digits at most, in a file of our own; anything else is no port.
 quint16 readPortFile(const QString& path) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) {
-        return 0;
-    }
-    char text[16] = {};
-    const ssize_t got = ::read(fd, text, sizeof text - 1);
-    ::close(fd);
+    constexpr qint64 kMostBytes = 16;
+    const OwnFileContents file = readOwnFile(path, kMostBytes);
     bool ok = false;
-    const uint port = got > 0 ? QByteArray(text, got).trimmed().toUInt(&ok) : 0;
+    const uint port = file.status == OwnFileStatus::Read ? file.bytes.trimmed().toUInt(&ok) : 0;
     return ok && port > 0 && port <= 0xffff ? static_cast<quint16>(port) : 0;
 }
 

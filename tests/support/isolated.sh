@@ -1,5 +1,5 @@
 #!/bin/sh
-# Runs one test with settings, config and cache folders of its own, never the user's.
+# Runs one test with settings, config, cache and state folders of its own, never the user's.
 set -eu
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/mirulex-test.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT INT TERM

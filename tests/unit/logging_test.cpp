@@ -70,8 +70,8 @@ class LogCapture {
 };
 
 TEST(LoggingTest, QuietBesideWarningsUntilVerbose) {
-    const std::vector<const QLoggingCategory*> categories{&lcCapture(), &lcLookup(), &lcBrowser(),
-                                                          &lcService()};
+    const std::vector<const QLoggingCategory*> categories{&lcCapture(), &lcLookup(),  &lcBrowser(),
+                                                          &lcService(), &lcHistory(), &lcSpeech()};
     {
         const LogCapture quiet(false);
         for (const QLoggingCategory* category : categories) {

@@ -75,7 +75,31 @@ INSTANTIATE_TEST_SUITE_P(
         WordCase{"BibliothequeToJapanese", "仏→日", QStringLiteral("Bibliothèque"),
                  QStringLiteral("図書館")},
         WordCase{"CatToFrench", "日→仏", QStringLiteral("猫"), QStringLiteral("chat")},
-        WordCase{"MorningToFrench", "日→仏", QStringLiteral("朝"), QStringLiteral("matin")}),
+        WordCase{"MorningToFrench", "日→仏", QStringLiteral("朝"), QStringLiteral("matin")},
+        // The everyday word before a loanword, a field's term or a rarer sense of the gloss.
+        WordCase{"StationToJapanese", "英→日", QStringLiteral("station"), QStringLiteral("駅、")},
+        WordCase{"HouseToJapanese", "英→日", QStringLiteral("house"), QStringLiteral("家、")},
+        WordCase{"GoToJapanese", "英→日", QStringLiteral("go"), QStringLiteral("行く、")},
+        WordCase{"HandToJapanese", "英→日", QStringLiteral("hand"), QStringLiteral("手、")},
+        WordCase{"SchoolToJapanese", "英→日", QStringLiteral("school"), QStringLiteral("学校、")},
+        // Inflections by their base; a word usually written in kana shown so.
+        WordCase{"IrregularPastToJapanese", "英→日", QStringLiteral("went"),
+                 QStringLiteral("行く、")},
+        WordCase{"PhraseInKanaToJapanese", "英→日", QStringLiteral("good morning"),
+                 QStringLiteral("おはよう、")},
+        WordCase{"PhraseWithArticleToJapanese", "英→日", QStringLiteral("the post office"),
+                 QStringLiteral("郵便局")},
+        WordCase{"ElidedFrenchToJapanese", "仏→日", QStringLiteral("l'école"),
+                 QStringLiteral("学校")},
+        WordCase{"FrenchVerbToJapanese", "仏→日", QStringLiteral("mangent"),
+                 QStringLiteral("食べる")},
+        // The reading MeCab gives chooses among entries of one writing (日: ひ, not にち).
+        WordCase{"DayToEnglish", "日→英", QStringLiteral("日"), QStringLiteral("day; days")},
+        // No grammar notes or sense numbers of the source data, the everyday sense first.
+        WordCase{"GoToFrench", "日→仏", QStringLiteral("行く"), QStringLiteral("aller, ")},
+        WordCase{"BookToFrench", "日→仏", QStringLiteral("本"), QStringLiteral("livre, ")},
+        WordCase{"MountainToFrench", "日→仏", QStringLiteral("山"),
+                 QStringLiteral("mont, montagne")}),
     [](const testing::TestParamInfo<WordCase>& test) { return test.param.name; });
 
 struct GlossCase {
@@ -95,13 +119,46 @@ TEST_P(OfflineGlossTest, SentenceIsGlossedWordByWordUnderItsLabel) {
 INSTANTIATE_TEST_SUITE_P(
     Sentences, OfflineGlossTest,
     testing::Values(
+        // Particles and endings stay bare; notes of the source data are left out.
         GlossCase{"Japanese", "日→英", QStringLiteral("図書館で本を読みました。"),
                   QStringLiteral("図書館(library) で 本(book) を 読み(to read) まし た。")},
+        GlossCase{"JapaneseWithEndings", "日→英", QStringLiteral("猫が水を飲んでいる。"),
+                  QStringLiteral("猫(cat) が 水(water) を 飲ん(to drink) で いる。")},
+        GlossCase{"JapaneseToFrench", "日→仏", QStringLiteral("猫が水を飲んでいる。"),
+                  QStringLiteral("猫(chat) が 水(eau) を 飲ん(boire) で いる。")},
+        // Articles and "to" stay bare; a phrase is one entry; "went" is glossed by "go".
         GlossCase{"English", "英→日", QStringLiteral("I read books in the library."),
-                  QStringLiteral("I(私) read(読む) books(図書) in(で) the(正に) library(図書館).")},
+                  QStringLiteral("I(私) read(読む) books(図書) in(で) the library(図書館).")},
+        GlossCase{"EnglishPastAndArticles", "英→日",
+                  QStringLiteral("The weather is nice today, so we went to the park."),
+                  QStringLiteral("The weather(天気) is nice(好ましい) today(今日), so(だから) "
+                                 "we(我々) went(行く) to the park(公園).")},
+        GlossCase{"EnglishPhrases", "英→日",
+                  QStringLiteral("Good morning. I am looking for the post office."),
+                  QStringLiteral("Good morning(おはよう). I(私) am looking for(探す) the post "
+                                 "office(郵便局).")},
         GlossCase{"French", "仏→日", QStringLiteral("Un chat noir."),
-                  QStringLiteral("Un(一) chat(猫) noir(黒い).")}),
+                  QStringLiteral("Un chat(猫) noir(黒い).")},
+        GlossCase{
+            "FrenchElisionAndVerb", "仏→日",
+            QStringLiteral("Les enfants mangent du pain à l'école."),
+            QStringLiteral("Les enfants(子) mangent(食べる) du pain(パン) à l'école(学校).")}),
     [](const testing::TestParamInfo<GlossCase>& test) { return test.param.name; });
+
+TEST_F(OfflineLookupTest, MarginalSensesAndAcronymsComeAfterTheEverydayOnes) {
+    const QStringList water =
+        lookUp(QStringLiteral("英→日"), QStringLiteral("water")).split(QStringLiteral("、"));
+    ASSERT_GE(water.size(), 3);
+    EXPECT_EQ(water.front(), u"水");
+    // おしっこ is children's language; みず is only 水 written in kana again.
+    EXPECT_FALSE(water.mid(0, 3).contains(QStringLiteral("おしっこ")))
+        << water.join(u',').toStdString();
+    EXPECT_FALSE(water.contains(QStringLiteral("みず")));
+    const QStringList cat =
+        lookUp(QStringLiteral("英→日"), QStringLiteral("cat")).split(QStringLiteral("、"));
+    EXPECT_EQ(cat.front(), u"猫");
+    EXPECT_FALSE(cat.contains(QStringLiteral("クレジットカード与信照会用端末")));
+}
 
 struct NoDataCase {
     const char* key;
@@ -143,8 +200,8 @@ TEST_F(OfflineLookupTest, DictionaryEntryShowsEverySenseAndItsLinksAreFollowed) 
     EXPECT_TRUE(compound.startsWith(headwordBox(QStringLiteral("国語辞書【こくごじしょ】"))))
         << compound.toStdString();
     EXPECT_TRUE(
-        compound.contains(QStringLiteral("(1) 〔n〕Japanese-language dictionary<br>"
-                                         "(2) 〔n〕dictionary of a national language")));
+        compound.contains(QStringLiteral("(1) 〔名詞〕Japanese-language dictionary<br>"
+                                         "(2) 〔名詞〕dictionary of a national language")));
     const QString link = linkTo(compound, QStringLiteral("辞書"));
     ASSERT_FALSE(link.isEmpty()) << compound.toStdString();
     EXPECT_FALSE(linkTo(compound, QStringLiteral("国語")).isEmpty());
@@ -154,8 +211,8 @@ TEST_F(OfflineLookupTest, DictionaryEntryShowsEverySenseAndItsLinksAreFollowed) 
     const QString followed = host.wbBrowser.bodyHtml;
     EXPECT_TRUE(followed.startsWith(headwordBox(QStringLiteral("辞書【じしょ】"))))
         << followed.toStdString();
-    EXPECT_TRUE(followed.contains(QStringLiteral("(1) 〔n〕dictionary; lexicon<br>")));
-    EXPECT_TRUE(followed.contains(QStringLiteral("(2) 〔n,arch〕letter of resignation")));
+    EXPECT_TRUE(followed.contains(QStringLiteral("(1) 〔名詞〕dictionary; lexicon<br>")));
+    EXPECT_TRUE(followed.contains(QStringLiteral("(2) 〔名詞・古語〕letter of resignation")));
 }
 
 TEST_F(OfflineLookupTest, InflectedWordShowsTheEntryOfItsDictionaryForm) {
@@ -164,9 +221,28 @@ TEST_F(OfflineLookupTest, InflectedWordShowsTheEntryOfItsDictionaryForm) {
         << host.wbBrowser.bodyHtml.toStdString();
 }
 
-TEST_F(OfflineLookupTest, WordWithoutEntryLeavesThePaneEmpty) {
+TEST_F(OfflineLookupTest, WordWithoutEntrySaysSo) {
     lookUp(QStringLiteral("国語辞書"), QStringLiteral("ぬえぬえぬえ"));
-    EXPECT_EQ(host.wbBrowser.bodyHtml, QString());
+    EXPECT_EQ(host.wbBrowser.bodyHtml,
+              QStringLiteral("「ぬえぬえぬえ」に一致する言葉は見つかりませんでした。"));
+}
+
+TEST_F(OfflineLookupTest, SentenceShowsItsContentWordsInOrderAsLinks) {
+    lookUp(QStringLiteral("国語辞書"), QStringLiteral("猫が水を飲んでいる。"));
+    const QString sentence = host.wbBrowser.bodyHtml;
+    EXPECT_TRUE(sentence.startsWith(headwordBox(QStringLiteral("猫が水を飲んでいる。"))))
+        << sentence.toStdString();
+    const qsizetype cat = sentence.indexOf(QStringLiteral(">猫</a>：cat"));
+    const qsizetype water = sentence.indexOf(QStringLiteral(">水</a>：water"));
+    const qsizetype drink = sentence.indexOf(QStringLiteral(">飲む</a>：to drink"));
+    EXPECT_TRUE(cat > 0 && cat < water && water < drink) << sentence.toStdString();
+    // Particles and endings get no link.
+    EXPECT_TRUE(linkTo(sentence, QStringLiteral("が")).isEmpty());
+    EXPECT_TRUE(linkTo(sentence, QStringLiteral("いる")).isEmpty());
+
+    EXPECT_FALSE(host.wbBrowser.clickLink(linkTo(sentence, QStringLiteral("飲む"))));
+    EXPECT_TRUE(host.wbBrowser.bodyHtml.startsWith(headwordBox(QStringLiteral("飲む【のむ】"))))
+        << host.wbBrowser.bodyHtml.toStdString();
 }
 
 struct LanguageCase {

@@ -30,7 +30,7 @@ using enum commands::MenuControl;
 
 // The options menu's toggles: capture at start, selection watcher, auto-close, open at the mouse,
 // Ex mode.
-constexpr std::array kOptionItems{2, 3, 4, 5, 70};
+constexpr std::array kOptionItems{2, 3, 4, 5, 13, 70};
 
 // A setting.ini of the test's own, beside which the windows are opened one after another.
 class SettingsFile {
@@ -162,9 +162,9 @@ TEST_F(LifecycleTest, FirstStartWithoutAFileTakesEveryDefault) {
 
     window->close();
 
-    EXPECT_EQ(settings_.lines(),
-              QStringList({"[Dictionary]", "WinState=0", "H=3240", "W=7305", "Splitbar=50",
-                           "Boot=-1", "Web=0", "Activate=-1", "MousePos=-1", "Ex=0", "Tp=10"}));
+    EXPECT_EQ(settings_.lines(), QStringList({"[Dictionary]", "WinState=0", "H=3240", "W=7305",
+                                              "Splitbar=50", "Boot=-1", "Web=0", "Activate=-1",
+                                              "MousePos=-1", "Ex=0", "History=-1", "Tp=10"}));
 }
 
 // How many files were made in the folder: a replacement writes a new file and renames it over
@@ -203,9 +203,10 @@ TEST_F(LifecycleTest, CloseReplacesTheFileOnceKeepingTheUsersLines) {
     window->close();
 
     EXPECT_EQ(replacements.count(), 1);
-    EXPECT_EQ(settings_.dictionary(),
-              QStringList({"Boot=0", "Activate=0", "MousePos=0", "Trans=2", "WinState=0", "X=0",
-                           "Y=0", "H=3240", "W=7305", "Splitbar=50", "Web=0", "Ex=0", "Tp=10"}));
+    EXPECT_EQ(
+        settings_.dictionary(),
+        QStringList({"Boot=0", "Activate=0", "MousePos=0", "Trans=2", "WinState=0", "X=0", "Y=0",
+                     "H=3240", "W=7305", "Splitbar=50", "Web=0", "Ex=0", "History=-1", "Tp=10"}));
     QFile file(settings_.path());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().endsWith(userLines));
@@ -251,7 +252,7 @@ TEST_F(LifecycleTest, EveryOptionSurvivesACloseAndAStart) {
     EXPECT_EQ(settings_.dictionary(),
               QStringList({"Trans=2", "Trans2=7", "WinState=0", "X=1500", "Y=900", "H=3240",
                            "W=7305", "Splitbar=80", "Boot=0", "Web=-1", "Activate=0", "MousePos=0",
-                           "Ex=-1", "Tp=3"}));
+                           "Ex=-1", "History=0", "Tp=3"}));
 
     const auto window = open();
     const commands::PopupMenus& menus = window->menus();
@@ -672,9 +673,9 @@ TEST_F(LifecycleTest, FontSizeDialogTakesWholeSizesFrom8To72AndWritesThemAtOnce)
     }
 
     window->close();
-    EXPECT_EQ(settings_.dictionary(),
-              QStringList({"FontSize=20", "WinState=0", "H=3240", "W=7305", "Splitbar=50",
-                           "Boot=-1", "Web=0", "Activate=-1", "MousePos=-1", "Ex=0", "Tp=10"}));
+    EXPECT_EQ(settings_.dictionary(), QStringList({"FontSize=20", "WinState=0", "H=3240", "W=7305",
+                                                   "Splitbar=50", "Boot=-1", "Web=0", "Activate=-1",
+                                                   "MousePos=-1", "Ex=0", "History=-1", "Tp=10"}));
 
     const auto next = open();
     EXPECT_EQ(next->WebText1(0).FontSize(), 20);

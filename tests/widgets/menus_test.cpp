@@ -68,15 +68,33 @@ QStringList topCaptions(const QMenu& menu) {
 
 TEST_F(MenusTest, BuildsTheThreePopupsInDeclarationOrder) {
     EXPECT_EQ(menus_.menu(mnuPop).title(), QStringLiteral("ポップアップ"));
-    EXPECT_EQ(topCaptions(menus_.menu(mnuPop)),
-              QStringList({"起動時に自動翻訳", "起動時に自動翻訳", "起動時に文字取得(&G)",
-                           "Webページ選択文字取得(&W)", "ウィンドウ外クリックで終了(&C)",
-                           "マウス位置で起動(&M)", "透明化(&T)", "文字サイズ(&S)", "-",
-                           "Exモード(&E)", "-", "ReadMeを開く(&R)...", "作者のHPへ(&H)",
-                           "バージョン情報(&A)...", "-", "自動更新(&U)...", "-", "終了(&X)"}));
+    EXPECT_EQ(topCaptions(menus_.menu(mnuPop)), QStringList({"起動時に自動翻訳",
+                                                             "起動時に自動翻訳",
+                                                             "起動時に文字取得(&G)",
+                                                             "Webページ選択文字取得(&W)",
+                                                             "ウィンドウ外クリックで終了(&C)",
+                                                             "マウス位置で起動(&M)",
+                                                             "透明化(&T)",
+                                                             "文字サイズ(&S)",
+                                                             "-",
+                                                             "履歴",
+                                                             "履歴を消去",
+                                                             "履歴を残す",
+                                                             "-",
+                                                             "Exモード(&E)",
+                                                             "-",
+                                                             "ReadMeを開く(&R)...",
+                                                             "作者のHPへ(&H)",
+                                                             "バージョン情報(&A)...",
+                                                             "-",
+                                                             "自動更新(&U)...",
+                                                             "-",
+                                                             "終了(&X)"}));
     EXPECT_EQ(topCaptions(menus_.menu(mnuPop2)), QStringList({"→日", "日→"}));
     EXPECT_EQ(topCaptions(menus_.menu(mnuPop3)),
-              QStringList({"検索テキストコピー", "結果テキストコピー", "クリア"}));
+              QStringList({"検索テキストコピー", "結果テキストコピー", "クリア", "読み上げ"}));
+    EXPECT_EQ(topCaptions(*menus_.action(mnuPop3Item, 4)->menu()),
+              QStringList({"検索テキスト", "結果テキスト\tCtrl+Shift+S"}));
     EXPECT_EQ(topCaptions(*menus_.action(mnuPopMenu, 7)->menu()),
               QStringList({"10%", "20%", "30%", "40%", "50%", "60%", "70%", "80%", "90%", "100%"}));
     EXPECT_EQ(topCaptions(*menus_.action(mnuPopMenu, 0)->menu()),
@@ -205,7 +223,16 @@ TEST_F(MenusTest, HighlightedEntryShowsItsHelpText) {
         {mnuPop2Item, 1, "Mirulex"},
         {mnuPop3Item, 3, "文字をクリアします"},
         {mnuPop3Item, 1, "入力した文字をクリップボードにコピー"},
+        {mnuPopMenu, 11, "Mirulex"},  // opens its submenu
+        {mnuHistoryItem, 1, "この語句をもう一度検索します"},
+        {mnuPopMenu, 12, "検索の履歴をすべて消去します"},
+        {mnuPopMenu, 13, "検索した語句を履歴に残します（オフにすると履歴を消去します）"},
+        {mnuPop3Item, 4, "Mirulex"},  // opens its submenu
+        {mnuSpeakItem, 1, "入力した文字を読み上げます"},
+        {mnuSpeakItem, 2, "出力された文字を読み上げます"},
     };
+    // The history's entries are shown only with a history.
+    menus_.setHistoryCaptions({QStringLiteral("英→日  cat")});
     for (const auto& [control, index, caption] : cases) {
         caption_.clear();
         EXPECT_EQ(highlight(control, index), QString::fromUtf8(caption)) << index;

@@ -72,7 +72,7 @@ TEST_F(InstalledCopyTest, EveryPartIsWhereTheHierarchyPutsIt) {
 }
 
 const QString kUmbrellaInJapanese =
-    QStringLiteral("傘、蝙蝠傘、パラソル、こうもり傘、アンブレラ、コウモリ傘");
+    QStringLiteral("傘、パラソル、雨がさ、雨傘、蝙蝠傘、こうもり傘");
 
 // Nothing listens on the copy's own service address: its first lookup starts the service from
 // its libexec folder, which answers from the offline dictionaries.

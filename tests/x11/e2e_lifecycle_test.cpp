@@ -16,7 +16,8 @@ QStringList savedOptions(const QString& activate) {
             QStringLiteral("X=0"),         QStringLiteral("Y=0"),
             QStringLiteral("H=3240"),      QStringLiteral("W=7305"),
             QStringLiteral("Splitbar=50"), QStringLiteral("Web=0"),
-            QStringLiteral("Ex=0"),        QStringLiteral("Tp=10")};
+            QStringLiteral("Ex=0"),        QStringLiteral("History=-1"),
+            QStringLiteral("Tp=10")};
 }
 
 struct CloseWay {

@@ -25,15 +25,24 @@ std::map<int, QString> helpTextTable() {
     for (int id = 29; id <= 38; ++id) {
         table[id] = QStringLiteral("画面を半透明にします");
     }
-    table[41] = QStringLiteral("日本語と外国語の自動判別翻訳を行うモード");
-    table[43] = QStringLiteral("ReadMe.txtを開きます");
-    table[44] = kHomePage + QStringLiteral("を開きます");
-    table[45] = QStringLiteral("バージョン情報、作者情報の表示");
-    table[47] = QStringLiteral("Mirulexの自動更新を行います");
-    table[49] = QStringLiteral("Mirulexを終了します");
-    table[54] = QStringLiteral("入力した文字をクリップボードにコピー");
-    table[55] = QStringLiteral("出力された文字をクリップボードにコピー");
-    table[56] = QStringLiteral("文字をクリアします");
+    table[41] = QStringLiteral("最近検索した語句を選んでもう一度検索します");
+    for (int id = 42; id <= 61; ++id) {
+        table[id] = QStringLiteral("この語句をもう一度検索します");
+    }
+    table[62] = QStringLiteral("検索の履歴をすべて消去します");
+    table[63] = QStringLiteral("検索した語句を履歴に残します（オフにすると履歴を消去します）");
+    table[65] = QStringLiteral("日本語と外国語の自動判別翻訳を行うモード");
+    table[67] = QStringLiteral("ReadMe.txtを開きます");
+    table[68] = kHomePage + QStringLiteral("を開きます");
+    table[69] = QStringLiteral("バージョン情報、作者情報の表示");
+    table[71] = QStringLiteral("Mirulexの自動更新を行います");
+    table[73] = QStringLiteral("Mirulexを終了します");
+    table[78] = QStringLiteral("入力した文字をクリップボードにコピー");
+    table[79] = QStringLiteral("出力された文字をクリップボードにコピー");
+    table[80] = QStringLiteral("文字をクリアします");
+    table[81] = QStringLiteral("文字を音声で読み上げます");
+    table[82] = QStringLiteral("入力した文字を読み上げます");
+    table[83] = QStringLiteral("出力された文字を読み上げます");
     return table;
 }
 
@@ -49,7 +58,7 @@ constexpr auto kHighlight = static_cast<std::uint16_t>(kMfHilite | kMfMouseSelec
 
 TEST(MenuHelpTextTest, EveryIdentifierShowsItsTextOrTheTitle) {
     const auto table = helpTextTable();
-    for (int id = -1; id <= 60; ++id) {
+    for (int id = -1; id <= 85; ++id) {
         SCOPED_TRACE(id);
         const auto row = table.find(id);
         const QString expected = row == table.end() ? kTitle : row->second;

@@ -33,11 +33,14 @@ const std::vector<IdRange>& identifierTable() {
         {12, mnuPopItem, span(1, 12)},
         {24, mnuPopMenu, {2, 3, 4, 5, 7}},
         {29, mnuTrans, span(1, 10)},
-        {39, mnuPopMenu, {8, 10, 70, 89, 90, 91, 92, 96, 97, 98, 99}},
-        {50, mnuPop2, {kNoIndex}},
-        {51, mnuPop2Item, {1, 2}},
-        {53, mnuPop3, {kNoIndex}},
-        {54, mnuPop3Item, {1, 2, 3}},
+        {39, mnuPopMenu, {8, 10, 11}},
+        {42, mnuHistoryItem, span(1, 20)},
+        {62, mnuPopMenu, {12, 13, 14, 70, 89, 90, 91, 92, 96, 97, 98, 99}},
+        {74, mnuPop2, {kNoIndex}},
+        {75, mnuPop2Item, {1, 2}},
+        {77, mnuPop3, {kNoIndex}},
+        {78, mnuPop3Item, {1, 2, 3, 4}},
+        {82, mnuSpeakItem, {1, 2}},
     };
     return table;
 }
@@ -54,8 +57,8 @@ TEST(MenuTreeTest, CommandIdentifiersFollowDeclarationOrder) {
             ++expectedId;
         }
     }
-    EXPECT_EQ(expectedId - 1, 56);
-    EXPECT_EQ(menuTree().size(), 56U);
+    EXPECT_EQ(expectedId - 1, 83);
+    EXPECT_EQ(menuTree().size(), 83U);
 }
 
 TEST(MenuTreeTest, UnlistedIndicesDoNotExist) {
@@ -88,11 +91,14 @@ INSTANTIATE_TEST_SUITE_P(
                     SubmenuCase{mnuPopMenu, 2, false}, SubmenuCase{mnuPopMenu, 7, true},
                     SubmenuCase{mnuTrans, 10, false}, SubmenuCase{mnuPopMenu, 8, false},
                     SubmenuCase{mnuPopMenu, 99, false}, SubmenuCase{mnuPop2, kNoIndex, false},
-                    SubmenuCase{mnuPop2Item, 2, false}, SubmenuCase{mnuPop3Item, 3, false}));
+                    SubmenuCase{mnuPop2Item, 2, false}, SubmenuCase{mnuPop3Item, 3, false},
+                    SubmenuCase{mnuPopMenu, 11, true}, SubmenuCase{mnuHistoryItem, 20, false},
+                    SubmenuCase{mnuPopMenu, 12, false}, SubmenuCase{mnuPop3Item, 4, true},
+                    SubmenuCase{mnuSpeakItem, 2, false}));
 
 TEST(MenuTreeTest, EntriesNeverShownAreTheMissingModes) {
     std::vector<int> never;
-    for (int id = 1; id <= 56; ++id) {
+    for (int id = 1; id <= 83; ++id) {
         if (entryById(id).shown == Shown::Never) {
             never.push_back(id);
         }
@@ -106,12 +112,12 @@ TEST(MenuTreeTest, EntriesNeverShownAreTheMissingModes) {
 
 TEST(MenuTreeTest, SeparatorsAreTheDashEntries) {
     std::vector<int> separators;
-    for (int id = 1; id <= 56; ++id) {
+    for (int id = 1; id <= 83; ++id) {
         if (entryById(id).isSeparator()) {
             separators.push_back(id);
         }
     }
-    EXPECT_EQ(separators, (std::vector<int>{40, 42, 46, 48}));
+    EXPECT_EQ(separators, (std::vector<int>{40, 64, 66, 70, 72}));
 }
 
 struct OptionCase {
@@ -136,6 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         OptionCase{mnuPopMenu, 2, u"起動時に文字取得(&G)", u"Boot", CheckRule::Invert},
         OptionCase{mnuPopMenu, 3, u"Webページ選択文字取得(&W)", u"Web", CheckRule::Invert},
+        OptionCase{mnuPopMenu, 13, u"履歴を残す", u"History", CheckRule::Invert},
         OptionCase{mnuPopMenu, 4, u"ウィンドウ外クリックで終了(&C)", u"Activate",
                    CheckRule::Invert},
         OptionCase{mnuPopMenu, 5, u"マウス位置で起動(&M)", u"MousePos", CheckRule::Invert},

@@ -100,13 +100,13 @@ TEST_F(DictionaryRouteTest, ShowsAWordOfTheDictionarySite) {
     EXPECT_FALSE(body().contains(QStringLiteral("</td>")));
 }
 
-TEST_F(DictionaryRouteTest, UnknownWordLeavesThePaneEmpty) {
+TEST_F(DictionaryRouteTest, UnknownWordShowsTheSitesNotFoundMessage) {
     host.wbBrowser.bodyHtml = QStringLiteral("前の結果");
     const auto request = host.fGetXMLHTTP();
 
     route.run(*request, QStringLiteral("存在しない言葉"));
 
-    EXPECT_EQ(body(), QString());
+    EXPECT_EQ(body(), QStringLiteral("「存在しない言葉」に一致する言葉は見つかりませんでした。"));
 }
 
 TEST_F(DictionaryRouteTest, NetworkFailureLeavesThePaneEmptied) {

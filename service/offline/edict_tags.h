@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace mirulex::service::offline {
+
+// EDICT's codes before a sense ("n", "v5k", "uk", "arch"), as a Japanese reader names them.
+// A code without a Japanese name is left out.
+[[nodiscard]] QStringList japaneseTagNames(const QStringList& tags);
+
+// Vulgar, archaic, obsolete, obscure, rare, children's words: never the first equivalent.
+[[nodiscard]] bool isMarginal(const QStringList& tags);
+
+// A sense of a prefix, suffix or counter only: not what a word alone means.
+[[nodiscard]] bool isAffixOnly(const QStringList& tags);
+
+// The sense belongs to a field: "comp", "anat", "sumo".
+[[nodiscard]] bool isField(const QStringList& tags);
+
+// Honorific, male, colloquial, slang, derogatory: a word of one register, not the plain one.
+// Humble and polite words (母, お金) are the everyday ones and do not count.
+[[nodiscard]] bool isRegister(const QStringList& tags);
+
+// The sense is written in kana as a rule ("uk").
+[[nodiscard]] bool isUsuallyKana(const QStringList& tags);
+
+}  // namespace mirulex::service::offline

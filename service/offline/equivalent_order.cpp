@@ -1,0 +1,217 @@
+#include "offline/equivalent_order.h"
+
+#include <QRegularExpression>
+#include <algorithm>
+
+#include "offline/edict_tags.h"
+
+namespace mirulex::service::offline {
+namespace {
+
+constexpr int kUncommon = 10;
+constexpr int kUnmatched = 8;  // offered by FreeDict, not confirmed by EDICT's glosses
+constexpr int kMarginal = 20;
+
+const QRegularExpression& bracketedNote() {
+    static const QRegularExpression note(QStringLiteral(R"(\s*\([^()]*\))"));
+    return note;
+}
+
+// A note that only clarifies ("(esp. ...)", "(e.g. ...)") leaves the gloss as general as it is.
+bool restricts(const QString& gloss) {
+    static const QRegularExpression clarifying(
+        QStringLiteral(R"(\((?:esp|e\.g|i\.e|usu|incl|etc|[a-z]{3}:)[^()]*\))"));
+    QString rest = gloss;
+    rest.remove(clarifying);
+    return rest.contains(u'(');
+}
+
+bool isKatakanaWord(const QString& word) {
+    return !word.isEmpty() && std::all_of(word.begin(), word.end(), [](QChar c) {
+        return c.script() == QChar::Script_Katakana || c == u'ー' || c == u'・';
+    });
+}
+
+struct Judged {
+    QString shown;
+    int level;
+    // An everyday word has many senses: of two equally good answers, the one with more wins.
+    std::size_t senses;
+    qsizetype order;
+};
+
+// How well `entry` gives `english`; nullopt when none of its senses does.
+std::optional<int> matchLevel(const EdictEntry& entry, const QString& english, bool& inKana) {
+    std::optional<int> best;
+    for (std::size_t at = 0; at < entry.senses.size(); ++at) {
+        const EdictSense& sense = entry.senses[at];
+        for (qsizetype gloss = 0; gloss < sense.glosses.size(); ++gloss) {
+            const QString& text = sense.glosses[gloss];
+            const QString core = glossCore(text);
+            const bool exact = core == english;
+            const bool head = !exact && core.endsWith(u' ' + english) &&
+                              core.count(u' ') == english.count(u' ') + 1;  // "railway station"
+            if (!exact && !head) {
+                continue;
+            }
+            int level = at == 0 ? (gloss == 0 ? 0 : 2) : 4;
+            level += head ? 1 : 0;
+            level += restricts(text) ? 1 : 0;
+            level += isField(sense.tags) ? 1 : 0;
+            level += isRegister(sense.tags) ? 1 : 0;
+            // "CAT" for "cat": an acronym is not the word.
+            const QString bare = QString(text).remove(bracketedNote()).trimmed();
+            level += bare.size() > 1 && bare == bare.toUpper() && english != english.toUpper()
+                         ? kMarginal
+                         : 0;
+            level += isMarginal(sense.tags) ? kMarginal : 0;
+            if (!best || level < *best) {
+                best = level;
+                inKana = isUsuallyKana(sense.tags);
+            }
+        }
+    }
+    return best;
+}
+
+Judged judge(const QString& candidate, qsizetype order, const std::optional<QString>& english,
+             const EntriesOf& entriesOf) {
+    Judged judged{candidate, kUnmatched + kUncommon, 0, order};
+    for (const EdictEntry& entry : entriesOf(candidate)) {
+        if (entry.headword != candidate && entry.reading != candidate) {
+            continue;
+        }
+        bool inKana = false;
+        int level = 0;
+        if (english) {
+            const std::optional<int> matched = matchLevel(entry, *english, inKana);
+            level = matched.value_or(kUnmatched);
+        } else {
+            const bool everyday =
+                std::any_of(entry.senses.begin(), entry.senses.end(),
+                            [](const EdictSense& sense) { return !isMarginal(sense.tags); });
+            level = everyday ? 0 : kMarginal;
+            if (!entry.senses.empty()) {
+                inKana = isUsuallyKana(entry.senses.front().tags);
+                level += isRegister(entry.senses.front().tags) ? 1 : 0;
+            }
+        }
+        level += entry.common ? 0 : kUncommon;
+        level += isKatakanaWord(candidate) ? 3 : 0;
+        // Kana that is only the reading of a word written in kanji (うち for 家) is ambiguous.
+        const bool onlyReading = entry.headword != candidate && !entry.senses.empty() &&
+                                 !isUsuallyKana(entry.senses.front().tags);
+        level += onlyReading ? 2 : 0;
+        // Shown in kana only when every entry as good as the best one is written so.
+        const bool kana = inKana && !entry.reading.isEmpty() && entry.headword == candidate;
+        if (level < judged.level) {
+            judged.level = level;
+            judged.senses = entry.senses.size();
+            judged.shown = kana ? entry.reading : candidate;
+        } else if (level == judged.level) {
+            judged.senses = std::max(judged.senses, entry.senses.size());
+            if (!kana) {
+                judged.shown = candidate;
+            }
+        }
+    }
+    return judged;
+}
+
+}  // namespace
+
+QString hiraganaOf(const QString& katakana) {
+    QString hiragana;
+    for (const QChar c : katakana) {
+        hiragana += c >= u'ァ' && c <= u'ヶ' ? QChar(c.unicode() - 0x60) : c;
+    }
+    return hiragana;
+}
+
+QString glossCore(const QString& gloss) {
+    QString core = gloss;
+    core.remove(bracketedNote());
+    core = core.simplified().toLower();
+    if (core.startsWith(QLatin1String("to ")) && core.size() > 3) {
+        core = core.mid(3);
+    }
+    return core;
+}
+
+QStringList orderEquivalents(const QStringList& candidates, const std::optional<QString>& english,
+                             const EntriesOf& entriesOf, qsizetype kept) {
+    const std::optional<QString> key =
+        english ? std::optional<QString>(glossCore(*english)) : std::nullopt;
+    std::vector<Judged> judged;
+    for (qsizetype at = 0; at < candidates.size(); ++at) {
+        judged.push_back(judge(candidates[at], at, key, entriesOf));
+    }
+    std::stable_sort(judged.begin(), judged.end(), [](const Judged& a, const Judged& b) {
+        if (a.level != b.level) {
+            return a.level < b.level;
+        }
+        // Many more senses mark the everyday word ("go": 行く over 囲碁); a few say nothing.
+        constexpr std::size_t kClearlyMore = 3;
+        if (a.senses >= b.senses + kClearlyMore || b.senses >= a.senses + kClearlyMore) {
+            return a.senses > b.senses;
+        }
+        return a.order < b.order;
+    });
+    QStringList shown;
+    QStringList readings;  // of the words shown: 水 makes みず a repetition
+    for (const Judged& one : judged) {
+        if (shown.size() == kept) {
+            break;
+        }
+        if (shown.contains(one.shown) || readings.contains(one.shown)) {
+            continue;
+        }
+        shown.append(one.shown);
+        for (const EdictEntry& entry : entriesOf(one.shown)) {
+            if (entry.headword == one.shown && entry.common) {
+                readings.append(entry.reading);
+            }
+        }
+    }
+    return shown;
+}
+
+QStringList everydayGlosses(const std::vector<EdictEntry>& entries, const QString& word,
+                            const QString& reading) {
+    const QString hiragana = hiraganaOf(reading);
+    const EdictEntry* chosen = nullptr;
+    int chosenRank = 0;
+    for (const EdictEntry& entry : entries) {
+        if (entry.headword != word && entry.reading != word) {
+            continue;
+        }
+        const int rank =
+            (entry.common ? 0 : 2) +
+            (hiragana.isEmpty() || entry.reading.isEmpty() || entry.reading == hiragana ? 0 : 1);
+        if (chosen == nullptr || rank < chosenRank) {
+            chosen = &entry;
+            chosenRank = rank;
+        }
+    }
+    if (chosen == nullptr && !entries.empty()) {
+        chosen = &entries.front();
+    }
+    if (chosen == nullptr) {
+        return {};
+    }
+    const EdictSense* first = nullptr;
+    for (const EdictSense& sense : chosen->senses) {
+        if (sense.glosses.isEmpty()) {
+            continue;
+        }
+        if (first == nullptr) {
+            first = &sense;
+        }
+        if (!isMarginal(sense.tags) && !isAffixOnly(sense.tags)) {
+            return sense.glosses;
+        }
+    }
+    return first != nullptr ? first->glosses : QStringList{};
+}
+
+}  // namespace mirulex::service::offline

@@ -1,0 +1,155 @@
+#include "history/lookup_history.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <utility>
+
+#include "core/logging.h"
+#include "host/file_replace.h"
+#include "host/own_file.h"
+
+namespace mirulex::history {
+
+namespace {
+
+// The folder holds what the user looked up: it is the user's alone.
+constexpr QFileDevice::Permissions kFolderPermissions =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+
+bool setAside(const QString& path) {
+    const QString aside = path + QStringLiteral(".damaged");
+    QFile::remove(aside);
+    return QFile::rename(path, aside);
+}
+
+}  // namespace
+
+QString historyFilePath() {
+    QString state = qEnvironmentVariable("XDG_STATE_HOME");
+    if (state.isEmpty() || QDir::isRelativePath(state)) {
+        state = QDir::homePath() + QStringLiteral("/.local/state");
+    }
+    return state + QStringLiteral("/mirulex/history");
+}
+
+LookupHistory::LookupHistory(QString filePath, bool recording)
+    : filePath_(std::move(filePath)), recording_(recording) {
+    // Read even when off, so that a file which is not ours is set aside rather than emptied.
+    load();
+    if (!recording_) {
+        entries_.clear();
+        save();
+    }
+}
+
+void LookupHistory::load() {
+    const OwnFileContents file = readOwnFile(filePath_, kMaxFileBytes);
+    switch (file.status) {
+        case OwnFileStatus::Missing:
+            return;
+        case OwnFileStatus::Failed:
+            qCWarning(lcHistory) << "cannot read" << filePath_;
+            mayWrite_ = false;
+            return;
+        case OwnFileStatus::Read:
+            if (auto entries = parseHistory(file.bytes)) {
+                entries_ = std::move(*entries);
+                return;
+            }
+            break;
+        case OwnFileStatus::Foreign:
+        case OwnFileStatus::TooLarge:
+            break;
+    }
+    mayWrite_ = setAside(filePath_);
+    qCWarning(lcHistory).noquote()
+        << (mayWrite_ ? QStringLiteral("set aside as history.damaged, not one of ours:")
+                      : QStringLiteral("not one of ours, and cannot be set aside; left alone:"))
+        << filePath_;
+}
+
+void LookupHistory::save() {
+    if (!mayWrite_) {
+        return;
+    }
+    const QString folder = QFileInfo(filePath_).absolutePath();
+    if (!QFileInfo::exists(folder) && QDir().mkpath(folder)) {
+        QFile::setPermissions(folder, kFolderPermissions);
+    }
+    // Off empties the file rather than removing it, so its attributes stay; with no file there
+    // is nothing to empty.
+    if (!recording_ && !QFileInfo::exists(filePath_)) {
+        return;
+    }
+    const QByteArray bytes = recording_ ? serializeHistory(entries_) : QByteArray();
+    if (!replaceFileContents(filePath_, bytes)) {
+        qCWarning(lcHistory) << "cannot write" << filePath_;
+    }
+}
+
+void LookupHistory::record(const QString& modeKey, const QString& text, const QDateTime& time) {
+    if (!recording_ || modeKey.isEmpty() || text.isEmpty() || text.size() > kMaxTextLength) {
+        return;
+    }
+    HistoryEntry entry{modeKey, text,
+                       QDateTime::fromSecsSinceEpoch(time.toSecsSinceEpoch(), Qt::UTC)};
+    entries_.removeIf([&](const HistoryEntry& old) { return old.sameLookup(entry); });
+    entries_.prepend(std::move(entry));
+    if (entries_.size() > kMaxEntries) {
+        entries_.resize(kMaxEntries);
+    }
+    endStepping();
+    save();
+}
+
+void LookupHistory::setRecording(bool recording) {
+    if (recording == recording_) {
+        return;
+    }
+    recording_ = recording;
+    entries_.clear();
+    endStepping();
+    save();
+}
+
+void LookupHistory::clear() {
+    entries_.clear();
+    endStepping();
+    save();
+}
+
+std::optional<HistoryEntry> LookupHistory::stepBack(const HistoryEntry& current) {
+    qsizetype next = position_ + 1;
+    if (position_ < 0 && !entries_.isEmpty() && entries_.front().sameLookup(current)) {
+        next = 1;
+    }
+    if (next >= entries_.size()) {
+        return std::nullopt;
+    }
+    if (position_ < 0) {
+        beforeStepping_ = current;
+    }
+    position_ = next;
+    return entries_[position_];
+}
+
+std::optional<HistoryEntry> LookupHistory::stepForward() {
+    if (position_ < 0) {
+        return std::nullopt;
+    }
+    --position_;
+    const bool pastNewest =
+        position_ < 0 || (position_ == 0 && entries_.front().sameLookup(beforeStepping_));
+    if (pastNewest) {
+        position_ = -1;
+        return beforeStepping_;
+    }
+    return entries_[position_];
+}
+
+void LookupHistory::endStepping() {
+    position_ = -1;
+}
+
+}  // namespace mirulex::history
