@@ -31,6 +31,7 @@ def first_equivalent(result):
     if result.startswith(LABEL):
         return None
     first = result.split("\n")[0]
+    first = re.sub(r"（[^）]*）$", "", first)  # the label of a reverse lookup
     while re.search(r"\([^()]*\)", first):
         first = re.sub(r"\s*\([^()]*\)", "", first)
     first = re.sub(r"^\s*\d+\.\s*", "", first)

@@ -152,6 +152,21 @@ void addToJapanese(Table table, const std::vector<DictdArticle>& articles,
     }
 }
 
+// The French-Japanese dictionary read backwards, for the Japanese words the Japanese-French one
+// lacks (先生): the French words listing it, those listing it earliest first.
+void addFrenchByJapanese(const std::vector<DictdArticle>& articles, IndexWriter& index) {
+    std::unordered_map<std::string, std::vector<Candidate>> byJapanese;
+    for (const DictdArticle& article : articles) {
+        const QStringList japanese = japaneseEquivalents(article.text);
+        for (qsizetype at = 0; at < japanese.size(); ++at) {
+            offer(byJapanese, japanese[at].toStdString(), article.headword, static_cast<int>(at));
+        }
+    }
+    for (auto& [key, list] : byJapanese) {
+        index.add(Table::frenchByJapanese, key, joined(std::move(list)));
+    }
+}
+
 void addJapaneseFrench(const std::vector<DictdArticle>& articles, IndexWriter& index) {
     QHash<QString, QStringList> french;
     QStringList order;
@@ -204,9 +219,10 @@ BuildReport buildIndex(const SourceFiles& sources, const std::stop_token& stop) 
     if (cancelled()) {
         return report;
     }
-    addToJapanese(Table::frenchToJapanese,
-                  readOptionalDictd(sources.frenchJapaneseIndex, sources.frenchJapaneseDict), edict,
-                  nullptr, index);
+    const std::vector<DictdArticle> frenchJapanese =
+        readOptionalDictd(sources.frenchJapaneseIndex, sources.frenchJapaneseDict);
+    addToJapanese(Table::frenchToJapanese, frenchJapanese, edict, nullptr, index);
+    addFrenchByJapanese(frenchJapanese, index);
     addJapaneseFrench(readOptionalDictd(sources.japaneseFrenchIndex, sources.japaneseFrenchDict),
                       index);
     if (cancelled()) {

@@ -16,6 +16,7 @@ enum class Table : std::uint32_t {
     englishToJapanese,    // lower-case English -> ranked Japanese equivalents, tab-separated
     japaneseToFrench,     // headword or reading -> French equivalents, tab-separated
     frenchToJapanese,     // lower-case French -> ranked Japanese equivalents, tab-separated
+    frenchByJapanese,     // Japanese -> the French words that give it earliest, tab-separated
 };
 
 // Collects records in memory and writes them as one index file: a header, a table directory,

@@ -19,6 +19,9 @@ namespace {
 const QString kGlossLabel =
     QStringLiteral("【逐語訳】翻訳エンジンがないため、単語ごとに辞書の訳語を並べています。");
 
+// Words the Japanese-French dictionary lacks, found as the French-Japanese one's equivalents.
+const QString kReverseLabel = QStringLiteral("（仏日辞書の逆引き）");
+
 const QString kEdictCredit = QStringLiteral(
     "<a href=\"https://www.edrdg.org/edrdg/licence.html\">EDICT</a>"
     "（© Electronic Dictionary Research and Development Group、"
@@ -355,6 +358,13 @@ QStringList OfflineAnswers::frenchOfWriting(const QString& writing) const {
     for (QString item : dictionary_->japaneseToFrench(writing)) {
         item.remove(senseNumber);
         item.remove(note);
+        // A note the data's commas cut in two: "froid (temps", "...)".
+        if (const qsizetype open = item.indexOf(u'('); open >= 0) {
+            item.truncate(open);
+        }
+        if (item.contains(u')')) {
+            continue;
+        }
         item = item.simplified();
         if (!item.isEmpty() && !french.contains(item)) {
             french.append(item);
@@ -404,10 +414,17 @@ QStringList OfflineAnswers::crossChecked(const QString& word, const QStringList&
 }
 
 QString OfflineAnswers::japaneseToFrench(const QString& text) const {
-    if (const QStringList whole = frenchOfWord(oneLine(text)); !whole.isEmpty()) {
+    const QString line = oneLine(text);
+    if (const QStringList whole = frenchOfWord(line); !whole.isEmpty()) {
         return whole.join(QStringLiteral(", "));
     }
-    return glossJapanese(text, [this](const QString& word) { return frenchOfWord(word).value(0); });
+    if (const QStringList reverse = dictionary_->frenchGiving(line); !reverse.isEmpty()) {
+        return reverse.join(QStringLiteral(", ")) + kReverseLabel;
+    }
+    return glossJapanese(text, [this](const QString& word) {
+        const QStringList french = frenchOfWord(word);
+        return french.isEmpty() ? dictionary_->frenchGiving(word).value(0) : french.front();
+    });
 }
 
 QStringList OfflineAnswers::japaneseOfWord(const QString& word, bool french) const {

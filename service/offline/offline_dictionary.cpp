@@ -242,4 +242,8 @@ QStringList OfflineDictionary::japaneseToFrench(const QString& japanese) const {
     return list(Table::japaneseToFrench, japanese.trimmed().toStdString());
 }
 
+QStringList OfflineDictionary::frenchGiving(const QString& japanese) const {
+    return list(Table::frenchByJapanese, japanese.trimmed().toStdString());
+}
+
 }  // namespace mirulex::service::offline

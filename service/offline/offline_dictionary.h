@@ -52,6 +52,8 @@ class OfflineDictionary {
     [[nodiscard]] QStringList englishToJapanese(const QString& english) const;
     [[nodiscard]] QStringList frenchToJapanese(const QString& french) const;
     [[nodiscard]] QStringList japaneseToFrench(const QString& japanese) const;
+    // The French words whose French-Japanese article gives `japanese`, the earliest first.
+    [[nodiscard]] QStringList frenchGiving(const QString& japanese) const;
 
   private:
     void work(const std::stop_token& stop);

@@ -99,7 +99,13 @@ INSTANTIATE_TEST_SUITE_P(
         WordCase{"GoToFrench", "日→仏", QStringLiteral("行く"), QStringLiteral("aller, ")},
         WordCase{"BookToFrench", "日→仏", QStringLiteral("本"), QStringLiteral("livre, ")},
         WordCase{"MountainToFrench", "日→仏", QStringLiteral("山"),
-                 QStringLiteral("mont, montagne")}),
+                 QStringLiteral("mont, montagne")},
+        // A note the data's commas cut in two is left out with its word's remainder.
+        WordCase{"ColdToFrench", "日→仏", QStringLiteral("寒い"), QStringLiteral("froid")},
+        // Missing from the Japanese-French data: the French-Japanese data read backwards,
+        // labelled so.
+        WordCase{"MoneyToFrench", "日→仏", QStringLiteral("お金"),
+                 QStringLiteral("argent（仏日辞書の逆引き）")}),
     [](const testing::TestParamInfo<WordCase>& test) { return test.param.name; });
 
 struct GlossCase {
