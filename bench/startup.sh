@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Start-up, idle and lookup figures of Mirulex beside a bare Qt window with the same widgets,
-# measured in the same run, on a private Xvfb display with openbox, against the local web
+# Start-up, idle, lookup and memory figures of Mirulex beside a bare Qt window with the same
+# widgets and the same words in a map in memory, measured in the same run, on a private Xvfb display with openbox, against the local web
 # service. Prints one table. Needs a build (scripts/setup.sh).
 # Usage: bench/startup.sh [runs] [--idle SECONDS] [--lookups N] [--first N]
 #   runs       start-ups of each program, interleaved, with the launch capture off and on (21)
 #   --idle     seconds of idle measured after the window has settled (30)
-#   --lookups  F1 lookups of a short text (40)
-#   --first    start-ups that look up a dictionary entry and an article at once (5)
+#   --lookups  F1 lookups of a short text, and as many dictionary lookups (40)
+#   --first    start-ups that look up a dictionary entry and an article at once (5, each
+#              program in turn)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${MIRULEX_BUILD_DIR:-$root/build}"
@@ -118,18 +119,39 @@ observe "$scratch/idle.mirulex" 0 --idle-s "$idle" -- "$mirulex"
 observe "$scratch/idle.bare" 0 --idle-s "$idle" -- "$bare"
 
 # The first tab's page for a short text, which the program fetches itself and shows in the
-# text pane.
-observe "$scratch/lookup" 0 --lookups "$lookups" --texts cat,dog \
-    --service-prefix "$base/world/english/?wb_lp=ENJA&before=" -- "$mirulex"
+# text pane, and the same lookups in the floor, which answers from a map in memory; in two
+# halves, so that each program's lookups are spread over the run.
+half=$(((lookups + 1) / 2))
+for round in 1 2; do
+    observe "$scratch/lookup" 0 --lookups "$half" --texts cat,dog \
+        --service-prefix "$base/world/english/?wb_lp=ENJA&before=" -- "$mirulex"
+    observe "$scratch/lookup.bare" 0 --lookups "$half" --texts cat,dog -- "$bare"
+done
 
 # The first result after start: paste a word and press the dictionary (F9) or the
-# encyclopedia (F11) tab as soon as the window takes keys.
+# encyclopedia (F11) tab as soon as the window takes keys; the floor shows its entry at once.
 for ((run = 0; run < first; run++)); do
-    printf %s 猫 | xclip -selection clipboard
-    observe "$scratch/dictionary" 0 --paste-key F9 --result-quiet-ms 1000 -- "$mirulex"
+    for program in mirulex bare; do
+        command=$mirulex
+        [[ $program == bare ]] && command=$bare
+        printf %s 猫 | xclip -selection clipboard
+        observe "$scratch/dictionary.$program" 0 --paste-key F9 --result-quiet-ms 1000 -- "$command"
+    done
     printf %s 東京 | xclip -selection clipboard
     observe "$scratch/encyclopedia" 0 --paste-key F11 --result-quiet-ms 1000 -- "$mirulex"
 done
+
+# Later dictionary lookups, pasted, and then the memory of every process that took part: the
+# program's own and the service it asks.
+for round in 1 2; do
+    observe "$scratch/entries.mirulex.$round" 0 --lookups "$half" --lookup-key F9 --paste-texts \
+        --texts 猫,犬 --service-prefix "$base/dsearch?enc=UTF-8&stype=0&dtype=0&p=" \
+        --memory --also-pid "$service_pid" -- "$mirulex"
+    observe "$scratch/entries.bare.$round" 0 --lookups "$half" --lookup-key F9 --paste-texts \
+        --texts 猫,犬 --memory -- "$bare"
+done
+cat "$scratch"/entries.mirulex.* >"$scratch/entries.mirulex"
+cat "$scratch"/entries.bare.* >"$scratch/entries.bare"
 
 # The table.
 row() { printf '| %s | %s | %s | %s |\n' "$@"; }
@@ -167,11 +189,34 @@ paste -d' ' <(values lookup_ms "$scratch/lookup") <(values service_ms "$scratch/
     awk '{ printf "%.3f\n", $1 - $2 }' >"$scratch/overhead"
 service_p50=$(values service_ms "$scratch/lookup" | percentile 50)
 service_p95=$(values service_ms "$scratch/lookup" | percentile 95)
-row "F1 lookup minus the service's own time (n=$lookups, p50 / p95)" \
+# pair NAME FILE_M FILE_B LABEL: p50 / p95 of a figure of each program, and the ratio of p50s.
+pair() {
+    local name=$1 m=$2 b=$3 label=$4
+    local m50 m95 b50 b95
+    m50=$(values "$name" "$m" | percentile 50) m95=$(values "$name" "$m" | percentile 95)
+    b50=$(values "$name" "$b" | percentile 50) b95=$(values "$name" "$b" | percentile 95)
+    row "$label" "$m50 / $m95 ms" "$b50 / $b95 ms" "$(ratio "$m50" "$b50")"
+}
+pair lookup_ms "$scratch/lookup" "$scratch/lookup.bare" \
+    "F1 lookup, key to result drawn (n=$((2 * half)), p50 / p95)"
+row "F1 lookup minus the service's own time (n=$((2 * half)), p50 / p95)" \
     "$(percentile 50 <"$scratch/overhead") / $(percentile 95 <"$scratch/overhead") ms" "" \
     "service $service_p50 / $service_p95 ms"
-for kind in dictionary encyclopedia; do
-    read -r m m_min m_max < <(values result_ms "$scratch/$kind" | spread)
-    row "first $kind result: exec to result painted (n=$first, median [min-max])" \
-        "$m ms [$m_min-$m_max]" "" ""
-done
+read -r m m_min m_max < <(values result_ms "$scratch/dictionary.mirulex" | spread)
+read -r b b_min b_max < <(values result_ms "$scratch/dictionary.bare" | spread)
+row "first 国語辞書 result: exec to result painted (n=$first, median [min-max])" \
+    "$m ms [$m_min-$m_max]" "$b ms [$b_min-$b_max]" "$(ratio "$m" "$b")"
+pair lookup_ms "$scratch/entries.mirulex" "$scratch/entries.bare" \
+    "later 国語辞書 lookups, key to entry drawn (n=$((2 * half)), p50 / p95)"
+entry_service=$(values service_ms "$scratch/entries.mirulex" | percentile 50)
+# The second run's memory: after its lookups, each program's processes and the service.
+memory() { values "$1" "$scratch/entries.$2.2"; }
+row "memory after 国語辞書 lookups, RSS / PSS of all processes" \
+    "$(mib "$(memory all_rss_kib mirulex)") / $(mib "$(memory all_pss_kib mirulex)") MiB ($(memory all_processes mirulex | cut -d. -f1) processes)" \
+    "$(mib "$(memory all_rss_kib bare)") / $(mib "$(memory all_pss_kib bare)") MiB ($(memory all_processes bare | cut -d. -f1))" \
+    "$(ratio "$(memory all_rss_kib mirulex)" "$(memory all_rss_kib bare)") / $(ratio "$(memory all_pss_kib mirulex)" "$(memory all_pss_kib bare)")"
+read -r m m_min m_max < <(values result_ms "$scratch/encyclopedia" | spread)
+row "first encyclopedia result: exec to result painted (n=$first, median [min-max])" \
+    "$m ms [$m_min-$m_max]" "" ""
+echo
+echo "The dictionary service answers an entry in $entry_service ms (p50), inside the lookups above."

@@ -10,13 +10,19 @@
 //   --lookups N          type the --texts in turn, press --lookup-key, N times; report each
 //                        lookup from the key press to the result drawn, and the time the
 //                        service takes for --service-prefix followed by the same text
-//   --lookup-key KEY     (F1)   --texts A,B   (cat,dog)   --service-prefix URL
+//   --lookup-key KEY     (F1)   --texts A,B   (cat,dog)   --service-prefix URL (without it,
+//                        no service time is reported)
 //   --result-top Y       results are what is drawn at or below Y in the window (78)
 //   --result-quiet-ms N  a result is drawn once what shows there stays the same for N ms (300)
 //   --idle-s S           after --idle-settle-ms (3000), measure S seconds of idle
+//   --paste-texts        lookups paste their text from the clipboard (any script) rather than
+//                        type it
+//   --memory             after the lookups, report the memory of the program's processes and
+//                        of the --also-pid process (its service), all summed
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +31,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -50,6 +57,9 @@ struct Options {
     int resultQuietMs = 300;
     double idleS = 0;
     int idleSettleMs = 3000;
+    bool pasteTexts = false;
+    bool memory = false;
+    pid_t alsoPid = 0;
     std::vector<char*> command;
 };
 
@@ -99,12 +109,17 @@ Options parseOptions(int argc, char** argv) {
             options.idleS = std::stod(value());
         } else if (name == "--idle-settle-ms") {
             options.idleSettleMs = std::stoi(value());
+        } else if (name == "--paste-texts") {
+            options.pasteTexts = true;
+        } else if (name == "--memory") {
+            options.memory = true;
+        } else if (name == "--also-pid") {
+            options.alsoPid = std::stoi(value());
         } else {
             throw std::runtime_error("unknown option " + name);
         }
     }
-    if (options.command.empty() || options.texts.empty() ||
-        (options.lookups > 0 && options.servicePrefix.empty())) {
+    if (options.command.empty() || options.texts.empty()) {
         throw std::runtime_error(
             "usage: mirulex-bench-observer [options] -- program [arguments] (see the source)");
     }
@@ -194,17 +209,68 @@ std::pair<TimePoint, TimePoint> pressAndWaitForResult(WindowWatch& watch, const 
     return {pressed, *drawn};
 }
 
+// The text as a URL's query value: every byte but letters and digits percent-encoded.
+std::string percentEncoded(const std::string& text) {
+    std::string encoded;
+    for (const char character : text) {
+        const auto byte = static_cast<unsigned char>(character);
+        if (std::isalnum(byte) != 0 && byte < 0x80) {
+            encoded += character;
+        } else {
+            constexpr std::string_view kHex = "0123456789ABCDEF";
+            encoded += '%';
+            encoded += kHex[byte >> 4U];
+            encoded += kHex[byte & 0xFU];
+        }
+    }
+    return encoded;
+}
+
+// Owns the clipboard with the text through xclip, which serves it until the next copy.
+void putOnClipboard(const std::string& text) {
+    FILE* xclip = popen("xclip -selection clipboard", "w");
+    if (xclip == nullptr || std::fputs(text.c_str(), xclip) < 0 || pclose(xclip) != 0) {
+        throw std::runtime_error("xclip could not take the text");
+    }
+}
+
 void measureLookups(WindowWatch& watch, Child& child, const Options& options) {
     requireFocus(watch, child, Clock::now() + seconds(options.timeoutS));
     for (int run = 0; run < options.lookups; ++run) {
         const std::string& text = options.texts[run % options.texts.size()];
         watch.pressKey("ctrl+a");
-        watch.typeText(text);
+        if (options.pasteTexts) {
+            putOnClipboard(text);
+            // The program learns of the new owner by an event of its own; pasting before that
+            // would paste what it had cached.
+            watch.pumpFor(milliseconds(150));
+            watch.pressKey("ctrl+v");
+        } else {
+            watch.typeText(text);
+        }
         watch.pumpFor(milliseconds(250));
         const auto [pressed, drawn] = pressAndWaitForResult(watch, options, {options.lookupKey});
         print("lookup_ms", millisecondsBetween(pressed, drawn));
-        print("service_ms", serviceMilliseconds(options.servicePrefix + text));
+        if (!options.servicePrefix.empty()) {
+            print("service_ms", serviceMilliseconds(options.servicePrefix + percentEncoded(text)));
+        }
     }
+}
+
+void measureMemory(Child& child, const Options& options) {
+    std::vector<pid_t> processes = processTree(child.pid());
+    if (options.alsoPid > 0) {
+        processes.push_back(options.alsoPid);
+    }
+    Memory total;
+    for (const pid_t process : processes) {
+        const Memory memory = memoryOf(process);
+        total.rssKiB += memory.rssKiB;
+        total.pssKiB += memory.pssKiB;
+    }
+    print("all_processes", static_cast<double>(processes.size()));
+    print("all_rss_kib", static_cast<double>(total.rssKiB));
+    print("all_pss_kib", static_cast<double>(total.pssKiB));
 }
 
 void measureIdle(WindowWatch& watch, Child& child, const Options& options) {
@@ -248,6 +314,9 @@ void observe(const Options& options) {
     std::fflush(stdout);
     if (options.lookups > 0) {
         measureLookups(watch, child, options);
+    }
+    if (options.memory) {
+        measureMemory(child, options);
     }
     if (options.idleS > 0) {
         measureIdle(watch, child, options);

@@ -87,8 +87,13 @@ QString fUTF8ToString(const QByteArray& bytes) {
     while (i < bytes.size()) {
         const std::uint32_t b0 = byteAt(i);
         if (b0 < 0x80U) {
-            out.append(QChar(static_cast<char16_t>(b0)));
-            i += 1;
+            // Pages are mostly markup: a run of ASCII goes in at once.
+            qsizetype end = i + 1;
+            while (end < bytes.size() && byteAt(end) < 0x80U) {
+                ++end;
+            }
+            out.append(QLatin1StringView(bytes.constData() + i, end - i));
+            i = end;
         } else if (b0 >= 0xC2U && b0 <= 0xDFU && continues(i + 1, 1)) {
             out.append(
                 QChar(static_cast<char16_t>(((b0 & 0x1FU) << 6U) | (byteAt(i + 1) & 0x3FU))));

@@ -21,7 +21,10 @@ class FieldEditor final : public QPlainTextEdit {
     using QPlainTextEdit::QPlainTextEdit;
 
     void setFieldHeight(const int fieldHeight) {
-        setViewportMargins(0, 0, 0, std::clamp(height() - fieldHeight, 0, height()));
+        const QMargins margins(0, 0, 0, std::clamp(height() - fieldHeight, 0, height()));
+        if (viewportMargins() != margins) {
+            setViewportMargins(margins);
+        }
     }
 };
 
@@ -134,9 +137,13 @@ void WebText::showDocument() {
         editor_->hide();
         return;
     }
-    const FieldStyle style = document->styleSheets().empty()
-                                 ? FieldStyle{}
-                                 : parseFieldStyle(document->styleSheets().back().cssText);
+    // Every build writes a sheet, mostly the same one again: it is parsed once per text.
+    const QString css =
+        document->styleSheets().empty() ? QString() : document->styleSheets().back().cssText;
+    if (!parsedStyle_ || parsedStyle_->first != css) {
+        parsedStyle_.emplace(css, css.isEmpty() ? FieldStyle{} : parseFieldStyle(css));
+    }
+    const FieldStyle& style = parsedStyle_->second;
 
     QFont font = this->font();
     if (!style.fontFamily.isEmpty()) {
@@ -145,23 +152,31 @@ void WebText::showDocument() {
     if (style.fontSizePx) {
         font.setPixelSize(std::max(1, static_cast<int>(roundHalfEven(*style.fontSizePx))));
     }
-    editor_->setFont(font);
+    // Each of these relays the field out even when nothing changes.
+    if (editor_->font() != font) {
+        editor_->setFont(font);
+    }
 
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, Qt::white);  // the page's own background below the field
     setColourIfValid(palette, QPalette::Text, style.color, false);
     setColourIfValid(palette, QPalette::Base, style.backgroundColor, true);
-    editor_->setPalette(palette);
+    if (editor_->palette() != palette) {
+        editor_->setPalette(palette);
+    }
 
     editor_->setFieldHeight(style.heightPx ? static_cast<int>(roundHalfEven(*style.heightPx))
                                            : height());
     editor_->setReadOnly(field->readOnly);
     editor_->setEnabled(!field->disabled);
-    {
-        // The new field's value comes from the document; it is not an edit to copy back.
+    // The new field's value comes from the document; it is not an edit to copy back. A field
+    // that shows that value already keeps it: laying the same text out again would cost most
+    // of a lookup and show nothing new.
+    const QString value =
+        QString(field->value).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    if (editor_->toPlainText() != value) {
         const QSignalBlocker quiet(editor_);
-        editor_->setPlainText(
-            QString(field->value).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        editor_->setPlainText(value);
     }
     editor_->show();
 }

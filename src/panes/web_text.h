@@ -2,7 +2,10 @@
 
 #include <QString>
 #include <QWidget>
+#include <optional>
+#include <utility>
 
+#include "panes/field_style.h"
 #include "panes/web_text_page.h"
 
 namespace mirulex::panes {
@@ -62,6 +65,8 @@ class WebText : public QWidget {
     void raiseKeyEvent(const QKeyEvent& event);
 
     WebTextPage page_;
+    // The last style sheet text shown, and what it says of the field.
+    std::optional<std::pair<QString, FieldStyle>> parsedStyle_;
     float fontSize_ = 12;
     FieldEditor* editor_;
 };
