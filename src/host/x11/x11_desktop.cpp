@@ -229,7 +229,10 @@ void X11Desktop::processPendingEvents() {
 }
 
 DesktopCapabilities X11Desktop::capabilities() const {
-    return {.keys = connection_->hasXTest, .windows = true, .accessibility = true};
+    return {.keys = connection_->hasXTest,
+            .windows = true,
+            .accessibility = true,
+            .windowPositions = true};
 }
 
 WindowId X11Desktop::foregroundWindow() const {
