@@ -30,17 +30,34 @@ for path in ./usr/bin/mirulex ./usr/libexec/mirulex/mirulex-local-service \
     ./usr/share/icons/hicolor/48x48/apps/org.mirulex.Mirulex.png; do
     grep -q " $path\$" <<<"$contents" || { echo "FAIL: the package lacks $path"; failed=1; }
 done
+# The offline index is built for every user at install and rebuilt when a dictionary package
+# changes a file it is read from.
+control=$(dpkg-deb --ctrl-tarfile "${deb[0]}" | tar -t)
+for script in ./postinst ./prerm ./postrm ./triggers; do
+    grep -qx "$script" <<<"$control" || { echo "FAIL: the package lacks the control file $script"; failed=1; }
+done
+triggers=$(dpkg-deb -I "${deb[0]}" triggers)
+for source in /usr/share/edict/edict /usr/share/dictd/freedict-eng-jpn.index \
+    /usr/share/dictd/freedict-eng-jpn.dict.dz /usr/share/dictd/freedict-jpn-fra.index \
+    /usr/share/dictd/freedict-jpn-fra.dict.dz /usr/share/dictd/freedict-fra-jpn.index \
+    /usr/share/dictd/freedict-fra-jpn.dict.dz; do
+    grep -qx "interest-noawait $source" <<<"$triggers" ||
+        { echo "FAIL: no trigger on $source: $triggers"; failed=1; }
+done
+dpkg-deb -I "${deb[0]}" postinst | grep -q -- '--build-index --index "$index"' ||
+    { echo "FAIL: postinst does not build the shared index"; failed=1; }
+
 # Its removal stops the services that run from its program: a copy of the service that runs
 # from the packaged path is ended by the prerm script, and one elsewhere is left alone.
-control="$scratch/control"
-dpkg-deb -e "${deb[0]}" "$control"
-if [[ -x $control/prerm ]]; then
-    service=$(sed -n 's/^ *service=//p' "$control/prerm")
+controldir="$scratch/control"
+dpkg-deb -e "${deb[0]}" "$controldir"
+if [[ -x $controldir/prerm ]]; then
+    service=$(sed -n 's/^ *service=//p' "$controldir/prerm")
     [[ $service == /usr/libexec/mirulex/mirulex-local-service ]] ||
         { echo "FAIL: prerm names $service"; failed=1; }
     root="$scratch/root"
     mkdir -p "$root/usr/libexec/mirulex"
-    sed "s|^ *service=.*|service=$root$service|" "$control/prerm" >"$scratch/prerm"
+    sed "s|^ *service=.*|service=$root$service|" "$controldir/prerm" >"$scratch/prerm"
     cp "$build/libexec/mirulex/mirulex-local-service" "$root$service"
     "$root$service" --port 0 --data "$source_dir/service/demo_vocabulary.json" \
         >"$scratch/packaged.out" &
