@@ -13,9 +13,8 @@ QString encyclopediaAddress(const QString& base, const QString& text) {
 }
 
 void runEncyclopediaRoute(LookupHost& host, const QString& text) {
-    const QString address = encyclopediaAddress(host.services().encyclopedia, text);
-    host.startOwnServiceIfDown(address);
-    host.wiki().Navigate2(address);
+    host.wiki().Navigate2(
+        host.reachService(encyclopediaAddress(host.services().encyclopedia, text)).address);
 }
 
 }  // namespace mirulex::lookup
