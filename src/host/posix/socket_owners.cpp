@@ -39,7 +39,7 @@ std::optional<TcpAddress> tableAddress(const QByteArray& hex) {
         return std::nullopt;
     }
     TcpAddress address{};
-    for (int part = 0; part < 4; ++part) {
+    for (qsizetype part = 0; part < 4; ++part) {
         const auto word = hexNumber(hex.mid(part * 8, 8));
         if (!word) {
             return std::nullopt;
