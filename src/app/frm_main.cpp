@@ -15,6 +15,7 @@
 #include "host/desktop_factory.h"
 #include "host/qt/deferred_browser.h"
 #include "host/qt/rich_text_browser.h"
+#include "host/qt/shell_open.h"
 #include "lookup/mecab_reading.h"
 #include "lookup/own_service.h"
 #include "lookup/translation_route.h"
@@ -208,6 +209,11 @@ std::unique_ptr<HttpRequest> frmMain::fGetXMLHTTP() {
 
 bool frmMain::startOwnServiceIfDown(const QString& address) {
     return serviceAutoStart_->startIfRefused(address);
+}
+
+bool frmMain::openInDesktopBrowser(const QString& address) {
+    QString directory;
+    return host::fShellOpen(address, QString(), directory);
 }
 
 std::unique_ptr<lookup::ReadingProvider> frmMain::createReadingProvider() {

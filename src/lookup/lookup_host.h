@@ -53,6 +53,8 @@ class LookupHost {
     // Before a browser loads a page of `address`: starts the program's own local service when
     // the address is its and nothing listens there. True when it had to be started.
     virtual bool startOwnServiceIfDown(const QString& /*address*/) { return false; }
+    // Opens a web address in the desktop's own browser; false when there is none to ask.
+    virtual bool openInDesktopBrowser(const QString& /*address*/) { return false; }
 };
 
 }  // namespace mirulex::lookup
