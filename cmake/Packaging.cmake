@@ -69,7 +69,7 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # Data and plug-ins read at run time, which no library dependency brings in: the reading
 # dictionary, the offline dictionaries of the local service, the fonts the panes ask for
 # (Japanese, and Arial's metric-compatible stand-in), Qt's own texts in Japanese and its X11
-# platform plug-in; the authorities that HTTPS to a translation engine is checked against.
+# and Wayland platform plug-ins (a Wayland session runs the program natively); the authorities that HTTPS to a translation engine is checked against.
 set(MIRULEX_RUNTIME_PACKAGES
     mecab-ipadic-utf8
     edict
@@ -80,6 +80,7 @@ set(MIRULEX_RUNTIME_PACKAGES
     fonts-liberation2
     qt6-translations-l10n
     qt6-qpa-plugins
+    qt6-wayland
     ca-certificates)
 string(JOIN ", " CPACK_DEBIAN_MAIN_PACKAGE_DEPENDS ${MIRULEX_RUNTIME_PACKAGES})
 # The browser module shows the encyclopedia in the window; the read-me, the home page and, without

@@ -94,8 +94,10 @@ void frmMain::createChildren() {
         [this](const QString& caption) { setWindowTitle(caption); }, this);
     connect(menus_, &commands::PopupMenus::chosen, this, &frmMain::onMenuChosen);
     const auto captureIntoInput = [this](const QString& text) { this->captureIntoInput(text); };
-    dragHandle_ = new DragHandle(*Image1_[1], *this, *desktop_, captureIntoInput,
-                                 [this] { menus_->popupAtCursor(commands::MenuControl::mnuPop3); });
+    dragHandle_ = new DragHandle(
+        *Image1_[1], *this, *desktop_, captureIntoInput,
+        [this] { menus_->popupAtCursor(commands::MenuControl::mnuPop3); },
+        [this](const QString& note) { setWindowTitle(note); });
     watcher_ = new SelectionWatcher(
         *desktop_, [this] { return static_cast<host::WindowId>(winId()); }, captureIntoInput, this);
 

@@ -4,6 +4,7 @@
 
 #include "app/frm_main.h"
 #include "app/widget_placement.h"
+#include "capture/capture_notes.h"
 #include "capture/selection_watcher.h"
 #include "commands/popup_menus.h"
 #include "commands/wnd_proc.h"
@@ -54,7 +55,7 @@ void frmMain::load() {
     WebText1(0).setFontSize(static_cast<float>(readSetting(kFontSize)));
     WebText1(1).setFontSize(WebText1(0).FontSize());
     resize(kDesignedSize);
-    WidgetPlacement placement(*this);
+    WidgetPlacement placement(*this, desktop_->capabilities().windowPositions);
     sLoadWindowState(placement, menus_->isChecked(MenuControl::mnuPopMenu, menu::kMousePos),
                      startSettings_);
     pic_->setPosition(static_cast<float>(readSetting(kSplitbar)));
@@ -70,6 +71,9 @@ void frmMain::load() {
     prepareBrowsers();
     if (menus_->isChecked(MenuControl::mnuPopMenu, menu::kBoot)) {
         WebText1(0).setText(launchCaptureText(launchCapture_));
+    }
+    if (const QString note = desktopLimitNote(desktop_->capabilities()); !note.isEmpty()) {
+        setWindowTitle(note);
     }
 }
 
@@ -196,7 +200,7 @@ void frmMain::saveSettings() {
     if (const int item = menus_->checkedIndex(MenuControl::mnuPopEx); item > 0) {
         write(kTrans2, QString::number(item));
     }
-    const WidgetPlacement placement(*this);
+    const WidgetPlacement placement(*this, desktop_->capabilities().windowPositions);
     sSaveWindowState(placement, menus_->isChecked(MenuControl::mnuPopMenu, menu::kMousePos),
                      settingsFile);
     write(kSplitbar, measureText(pic_->position()));

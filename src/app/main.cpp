@@ -15,6 +15,7 @@
 // the program runs while the window exists.
 int main(int argc, char** argv) {
     mirulex::host::drawWithoutOpenGL();
+    mirulex::host::chooseSessionPlatform();
     const QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("mirulex"));
     mirulex::applyVerboseOption(QCoreApplication::arguments());

@@ -11,7 +11,8 @@ namespace mirulex {
 // frame they draw.
 class WidgetPlacement final : public PlacedWindow {
   public:
-    explicit WidgetPlacement(QWidget& window) : window_(window) {}
+    WidgetPlacement(QWidget& window, bool knowsPosition)
+        : window_(window), knowsPosition_(knowsPosition) {}
 
     [[nodiscard]] WindowState windowState() const override;
     void setWindowState(WindowState state) override;
@@ -27,12 +28,14 @@ class WidgetPlacement final : public PlacedWindow {
     [[nodiscard]] double screenWidthTwips() const override;
     [[nodiscard]] double screenHeightTwips() const override;
     void moveTopmost(int leftPixels, int topPixels) override;
+    [[nodiscard]] bool knowsPosition() const override { return knowsPosition_; }
 
   private:
     [[nodiscard]] int toPixelsX(float twips) const;
     [[nodiscard]] int toPixelsY(float twips) const;
 
     QWidget& window_;
+    bool knowsPosition_;
 };
 
 }  // namespace mirulex

@@ -29,7 +29,7 @@ void sSaveWindowState(const PlacedWindow& window, bool openAtMouse, ProfileEdit&
     if (state != WindowState::Normal) {
         return;
     }
-    if (!openAtMouse) {
+    if (!openAtMouse && window.knowsPosition()) {
         writeMeasure(kX, window.leftTwips(), settingsFile);
         writeMeasure(kY, window.topTwips(), settingsFile);
     }
@@ -46,6 +46,11 @@ void sLoadWindowState(PlacedWindow& window, bool openAtMouse, const ProfileSnaps
     }
     // Any other stored number opens a normal window.
     window.setWindowState(WindowState::Normal);
+    if (!window.knowsPosition()) {
+        window.setSizeTwips(static_cast<float>(readKey(kW, settingsFile)),
+                            static_cast<float>(readKey(kH, settingsFile)));
+        return;
+    }
     if (openAtMouse) {
         window.setSizeTwips(static_cast<float>(readKey(kW, settingsFile)),
                             static_cast<float>(readKey(kH, settingsFile)));

@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QWidget>
 
+#include "capture/capture_notes.h"
 #include "capture/captured_text.h"
 #include "capture/cursor_text.h"
 #include "capture/handle_pictures.h"
@@ -11,13 +12,14 @@
 namespace mirulex {
 
 DragHandle::DragHandle(QLabel& handle, QWidget& window, host::Desktop& desktop,
-                       TextSink setInputText, std::function<void()> openCopyMenu)
+                       TextSink setInputText, std::function<void()> openCopyMenu, TextSink showTip)
     : QObject(&handle),
       handle_(handle),
       window_(window),
       desktop_(desktop),
       setInputText_(std::move(setInputText)),
       openCopyMenu_(std::move(openCopyMenu)),
+      showTip_(std::move(showTip)),
       picture_(crosshairPicture()),
       dragCursor_(dragCursorPicture(), kDragCursorHotSpot.x(), kDragCursorHotSpot.y()) {
     handle_.setPixmap(picture_);
@@ -64,17 +66,29 @@ void DragHandle::onMouseDown(Qt::MouseButton button) {
 }
 
 void DragHandle::onMouseMove() {
-    if (dragging() && !read_.isActive()) {
+    if (dragging() && !read_.isActive() && desktop_.capabilities().windows) {
         read_.start();
     }
 }
 
 void DragHandle::onMouseUp(Qt::MouseButton button) {
     if (button == Qt::LeftButton) {
+        const bool wasDragging = dragging();
         window_.unsetCursor();
         handle_.setPixmap(picture_);
+        if (wasDragging && !desktop_.capabilities().windows) {
+            readSelectionElsewhere();
+        }
     } else if (button == Qt::RightButton) {
         openCopyMenu_();
+    }
+}
+
+void DragHandle::readSelectionElsewhere() {
+    if (const std::optional<QString> text = desktop_.activeSelection()) {
+        setInputText_(capturedText(*text));
+    } else if (showTip_) {
+        showTip_(noSelectionFoundNote());
     }
 }
 

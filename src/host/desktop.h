@@ -22,6 +22,9 @@ struct DesktopCapabilities {
     bool windows = false;
     // Other applications' widgets and web documents can be read (the accessibility bus).
     bool accessibility = false;
+    // The program's own window has a position on the screen that it can read and set (not on
+    // Wayland, where the compositor alone places windows).
+    bool windowPositions = false;
 };
 
 // The deepest accessible object at a point of another application.

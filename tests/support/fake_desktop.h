@@ -27,7 +27,8 @@ class FakeDesktop : public host::Desktop {
     void processPendingEvents() override {}
 
     [[nodiscard]] host::DesktopCapabilities capabilities() const override {
-        return {.keys = keys, .windows = true, .accessibility = true};
+        return {
+            .keys = keys, .windows = seesWindows, .accessibility = true, .windowPositions = true};
     }
     [[nodiscard]] host::WindowId foregroundWindow() const override { return foreground; }
     [[nodiscard]] host::WindowId fGetRootWindow(host::WindowId window) const override {
@@ -65,6 +66,7 @@ class FakeDesktop : public host::Desktop {
     QMap<host::WindowId, host::DocumentSelection> documents;
     int applicationQuestions = 0;
     bool keys = true;
+    bool seesWindows = true;
     std::optional<QString> focusedSelection;
 };
 

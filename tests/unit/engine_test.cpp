@@ -14,10 +14,10 @@
 #include <cstdio>
 #include <memory>
 
-#include "engine_stand_ins.h"
 #include "engines/deepl_engine.h"
 #include "engines/engine_answers.h"
 #include "engines/libretranslate_engine.h"
+#include "support/engine_stand_ins.h"
 #include "support/local_service.h"
 
 namespace mirulex::service::engines {

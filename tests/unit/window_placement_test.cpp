@@ -70,6 +70,7 @@ class FakeWindow final : public PlacedWindow {
     void moveTopmost(int leftPixels, int topPixels) override {
         topmostAt = QPoint(leftPixels, topPixels);
     }
+    [[nodiscard]] bool knowsPosition() const override { return positionKnown; }
 
     WindowState state = WindowState::Normal;
     Geometry geometry;
@@ -79,6 +80,7 @@ class FakeWindow final : public PlacedWindow {
     double screenWidth = 1920.0 * 15;
     double screenHeight = 1080.0 * 15;
 
+    bool positionKnown = true;
     int stateSets = 0;
     int sizeSets = 0;
     int moves = 0;
@@ -136,6 +138,26 @@ TEST_F(PlacementTest, SavingAtTheMousePositionKeepsTheOldEdges) {
     saveState(window_, true);
     EXPECT_EQ(lines(),
               QStringList({"[Dictionary]", "X=1500", "Y=750", "WinState=0", "H=4000", "W=9000"}));
+}
+
+// Wayland reports no position (Qt gives the frame's offset): the stored edges stay as they
+// were, and at start neither they nor the stale pointer place the window.
+TEST_F(PlacementTest, PositionThePlatformDoesNotReportIsNeitherSavedNorUsed) {
+    writeFile("[Dictionary]\r\nX=1500\r\nY=750\r\nW=9000\r\nH=4000\r\n");
+    window_.positionKnown = false;
+    window_.geometry = {-45, -450, 7305, 3240};
+    saveState(window_, false);
+    EXPECT_EQ(lines(),
+              QStringList({"[Dictionary]", "X=1500", "Y=750", "W=7305", "H=3240", "WinState=0"}));
+
+    for (const bool openAtMouse : {false, true}) {
+        FakeWindow opened;
+        opened.positionKnown = false;
+        sLoadWindowState(opened, openAtMouse, ProfileSnapshot(path_));
+        EXPECT_EQ(opened.moves, 0) << openAtMouse;
+        EXPECT_FALSE(opened.topmostAt.has_value()) << openAtMouse;
+        EXPECT_EQ(opened.geometry.width, 7305) << openAtMouse;
+    }
 }
 
 TEST_F(PlacementTest, SavingAMinimizedOrMaximizedWindowWritesOnlyItsState) {

@@ -29,9 +29,12 @@ constexpr qint64 kDocumentLifeMs = 5000;
 constexpr qint64 kNoDocumentLifeMs = 2000;
 // A process that has no application on the bus is looked for again after this long.
 constexpr qint64 kAbsentLifeMs = 2000;
+// The search of every application for the active window's selection.
+constexpr qint64 kActiveSearchBudgetMs = 800;
 // Bounds on a walk through another application's tree.
 constexpr int kMaxDepth = 32;
 constexpr int kMaxChildren = 256;
+constexpr int kMaxWalkedObjects = 2000;
 constexpr int kMaxTextChars = 0x7FFF;
 constexpr QChar kEmbeddedObject(u'\xFFFC');
 
@@ -328,6 +331,66 @@ std::vector<Object> objectsBelow(Query& query, AtspiAccessible* object, AtspiRol
     return found;
 }
 
+bool hasState(AtspiAccessible* object, AtspiStateType state);
+
+// The focused object at or below the object, walked child by child, for toolkits without the
+// collection interface (Qt).
+Object focusedByWalk(Query& query, Object object, int depth, int& budget) {
+    if (!object || depth > kMaxDepth || --budget < 0 || !query.ok()) {
+        return nullptr;
+    }
+    if (hasState(object.get(), ATSPI_STATE_FOCUSED)) {
+        return object;
+    }
+    const int count = childCount(query, object.get());
+    for (int index = 0; index < count && query.ok(); ++index) {
+        if (Object found =
+                focusedByWalk(query, childAt(query, object.get(), index), depth + 1, budget)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+// The focused object below the object (a text field, a document), if any.
+Object focusedBelow(Query& query, AtspiAccessible* object) {
+    const Ref<AtspiCollection> collection(atspi_accessible_get_collection_iface(object));
+    if (!query.ok()) {
+        return nullptr;
+    }
+    if (!collection) {
+        int budget = kMaxWalkedObjects;
+        return focusedByWalk(query, Object(static_cast<AtspiAccessible*>(g_object_ref(object))), 0,
+                             budget);
+    }
+    GArray* const states = g_array_new(FALSE, FALSE, sizeof(AtspiStateType));
+    const AtspiStateType focused = ATSPI_STATE_FOCUSED;
+    g_array_append_val(states, focused);
+    const Ref<AtspiStateSet> focusedState(atspi_state_set_new(states));
+    g_array_unref(states);
+    const Ref<AtspiMatchRule> rule(atspi_match_rule_new(
+        focusedState.get(), ATSPI_Collection_MATCH_ALL, nullptr, ATSPI_Collection_MATCH_ALL,
+        nullptr, ATSPI_Collection_MATCH_ALL, nullptr, ATSPI_Collection_MATCH_ALL, FALSE));
+    GArray* const matches = atspi_collection_get_matches(
+        collection.get(), rule.get(), ATSPI_Collection_SORT_ORDER_CANONICAL, 1, TRUE, query.slot());
+    Object found;
+    if (matches != nullptr) {
+        for (guint index = 0; index < matches->len; ++index) {
+            Object match(g_array_index(matches, AtspiAccessible*, index));
+            if (!found) {
+                found = std::move(match);
+            }
+        }
+        g_array_unref(matches);
+    }
+    return query.check() ? std::move(found) : nullptr;
+}
+
+bool hasState(AtspiAccessible* object, AtspiStateType state) {
+    const Ref<AtspiStateSet> states(atspi_accessible_get_state_set(object));
+    return states != nullptr && atspi_state_set_contains(states.get(), state) != 0;
+}
+
 }  // namespace
 
 struct AtspiProbe::State {
@@ -519,6 +582,62 @@ std::optional<DocumentSelection> AtspiProbe::documentSelection(const Target& tar
     }
     state_->settle(query, target.pid);
     return query.failed() ? std::nullopt : selection;
+}
+
+std::optional<QString> AtspiProbe::activeSelection(qint64 ownPid) {
+    if (!state_->join()) {
+        return std::nullopt;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<std::pair<qint64, Object>> applications;
+    {
+        Query query;
+        const Object desktop(atspi_get_desktop(0));
+        const int count = childCount(query, desktop.get());
+        for (int index = 0; index < count && query.ok(); ++index) {
+            Object application = childAt(query, desktop.get(), index);
+            if (!application) {
+                continue;
+            }
+            const auto pid = static_cast<qint64>(
+                atspi_accessible_get_process_id(application.get(), query.slot()));
+            if (query.check() && pid != ownPid && !state_->isPaused(pid)) {
+                applications.emplace_back(pid, std::move(application));
+            }
+        }
+    }
+    // The active frame's selection; without one (our own window is active), that of a frame
+    // whose focused object holds a selection.
+    std::optional<QString> other;
+    for (const auto& [pid, application] : applications) {
+        if (clock.hasExpired(kActiveSearchBudgetMs)) {
+            break;
+        }
+        Query query;
+        const int frames = childCount(query, application.get());
+        for (int index = 0; index < frames && query.ok(); ++index) {
+            const Object frame = childAt(query, application.get(), index);
+            if (!frame || !hasState(frame.get(), ATSPI_STATE_SHOWING)) {
+                continue;
+            }
+            const bool active = hasState(frame.get(), ATSPI_STATE_ACTIVE);
+            if (!active && other) {
+                continue;
+            }
+            const Object focused = focusedBelow(query, frame.get());
+            const QString selected = focused ? selectedText(query, focused.get(), 0) : QString();
+            if (active) {
+                state_->settle(query, pid);
+                return selected.isEmpty() ? std::nullopt : std::optional<QString>(selected);
+            }
+            if (!selected.isEmpty()) {
+                other = selected;
+            }
+        }
+        state_->settle(query, pid);
+    }
+    return other;
 }
 
 bool AtspiProbe::hasTerminal(const Target& target) {

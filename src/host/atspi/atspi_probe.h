@@ -34,6 +34,10 @@ class AtspiProbe {
     // its absence) is kept per window, so asking again costs only the selection itself.
     [[nodiscard]] std::optional<DocumentSelection> documentSelection(const Target& target,
                                                                      QPoint point);
+    // The text selected in the focused object of the active top-level of another process than
+    // ownPid; when no other process has the active one (the program's own window is active),
+    // the selection of a top-level whose focused object holds one. Nothing when none does.
+    [[nodiscard]] std::optional<QString> activeSelection(qint64 ownPid);
     // True when the target's top-level holds a terminal.
     [[nodiscard]] bool hasTerminal(const Target& target);
 

@@ -4,8 +4,9 @@
 
 namespace mirulex::host {
 
-// A desktop that lets the program neither see nor reach other applications (Wayland, the
-// offscreen platform): keys go nowhere and the whole screen counts as one window without text.
+// A desktop that lets the program neither see nor reach other applications (the offscreen
+// platform, or a display that cannot be opened): keys go nowhere and the whole screen counts as
+// one window without text.
 class NullDesktop final : public Desktop {
   public:
     // The one window of this desktop. Not 0, so that the launch capture still shows the main
@@ -19,7 +20,9 @@ class NullDesktop final : public Desktop {
     void processPendingEvents() override;
 
     // It can reach nothing: every probe finds nothing.
-    [[nodiscard]] DesktopCapabilities capabilities() const override { return {}; }
+    [[nodiscard]] DesktopCapabilities capabilities() const override {
+        return {.windowPositions = true};
+    }
     [[nodiscard]] WindowId foregroundWindow() const override { return 0; }
     [[nodiscard]] WindowId fGetRootWindow(WindowId window) const override { return window; }
     [[nodiscard]] std::optional<AccessibleObject> accessibleObjectAt(QPoint /*point*/) override {

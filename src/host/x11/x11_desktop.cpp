@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/logging.h"
+#include "host/atspi/accessibility_switch.h"
 #include "host/x11/terminal_classes.h"
 #include "host/x11/x11_selection.h"
 #include "host/x11/xlib_helpers.h"
@@ -233,7 +234,10 @@ void X11Desktop::processPendingEvents() {
 }
 
 DesktopCapabilities X11Desktop::capabilities() const {
-    return {.keys = connection_->hasXTest, .windows = true, .accessibility = true};
+    return {.keys = connection_->hasXTest,
+            .windows = true,
+            .accessibility = true,
+            .windowPositions = true};
 }
 
 WindowId X11Desktop::foregroundWindow() const {
@@ -302,13 +306,7 @@ std::optional<DocumentSelection> X11Desktop::documentSelection(WindowId window,
 }
 
 void X11Desktop::switchOnAccessibility() {
-    QDBusMessage enable = QDBusMessage::createMethodCall(
-        QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
-        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"));
-    enable << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled")
-           << QVariant::fromValue(QDBusVariant(true));
-    enable.setAutoStartService(true);
-    QDBusConnection::sessionBus().asyncCall(enable);
+    switchOnAccessibilityBus();
 }
 
 bool X11Desktop::isTerminalWindow(WindowId window) {

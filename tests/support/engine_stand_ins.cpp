@@ -1,4 +1,4 @@
-#include "engine_stand_ins.h"
+#include "support/engine_stand_ins.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "host/atspi/atspi_probe.h"
+#include "host/desktop.h"
+
+namespace mirulex::host {
+
+// The Wayland desktop: the compositor shows the program neither other windows, nor the pointer
+// outside its own window, nor its own window's place on the screen, and takes no synthesized
+// keys without asking the user. What other applications expose on the accessibility bus is
+// still readable: the text selected in the active window.
+class WaylandDesktop final : public Desktop {
+  public:
+    // The one window this desktop lets the program know of. Not 0, so that the launch capture
+    // still shows the main window.
+    static constexpr WindowId kScreen = 1;
+
+    void sendKey(quint8 /*virtualKey*/, bool /*down*/) override {}
+    [[nodiscard]] QPoint cursorPosition() const override;
+    [[nodiscard]] WindowId windowFromPoint(QPoint /*screenPoint*/) const override {
+        return kScreen;
+    }
+    [[nodiscard]] QString fGetWindowText(WindowId /*window*/) const override { return {}; }
+    void processPendingEvents() override;
+
+    [[nodiscard]] DesktopCapabilities capabilities() const override {
+        return {.accessibility = true};
+    }
+    [[nodiscard]] WindowId foregroundWindow() const override { return 0; }
+    [[nodiscard]] WindowId fGetRootWindow(WindowId window) const override { return window; }
+    [[nodiscard]] std::optional<AccessibleObject> accessibleObjectAt(QPoint /*point*/) override {
+        return std::nullopt;
+    }
+    [[nodiscard]] std::optional<DocumentSelection> documentSelection(WindowId /*window*/,
+                                                                     QPoint /*point*/) override {
+        return std::nullopt;
+    }
+    [[nodiscard]] std::optional<QString> activeSelection() override;
+    void switchOnAccessibility() override;
+    [[nodiscard]] bool isTerminalWindow(WindowId /*window*/) override { return false; }
+    void releaseModifiers(std::chrono::milliseconds /*patience*/) override {}
+
+  private:
+    AtspiProbe atspi_;
+};
+
+}  // namespace mirulex::host
