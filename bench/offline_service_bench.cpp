@@ -119,12 +119,16 @@ int main(int argc, char** argv) {
     QTemporaryDir scratch;
     const QString index = scratch.path() + QStringLiteral("/offline.index");
 
+    // What a first start waits for: the dictionaries read, the index laid out and written.
+    QElapsedTimer building;
+    building.start();
     offline::BuildReport build = offline::buildIndex(offline::SourceFiles::installed());
     if (!build.built || !offline::storeIndexFile(index, build.bytes, build.error)) {
         std::fprintf(stderr, "cannot build the index: %s\n", build.error.toLocal8Bit().constData());
         return 1;
     }
-    std::printf("index build: %lld ms, %.1f MiB\n", build.milliseconds,
+    std::printf("index build: %lld ms (%lld ms before writing), %.1f MiB; goal < 1500 ms\n",
+                building.elapsed(), build.milliseconds,
                 static_cast<double>(build.bytes.size()) / (1024.0 * 1024.0));
 
     // Start to first answer, interleaved with the floor.

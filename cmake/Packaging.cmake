@@ -96,5 +96,20 @@ set(MIRULEX_RECOMMENDED_PACKAGES
     speech-dispatcher-espeak-ng)
 string(JOIN ", " CPACK_DEBIAN_MAIN_PACKAGE_RECOMMENDS ${MIRULEX_RECOMMENDED_PACKAGES})
 
+# The offline index is built once per machine by the package (see packaging/postinst.in), and
+# rebuilt when the dictionary packages change the files it is read from.
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(MIRULEX_PACKAGE_SERVICE
+    "${CPACK_PACKAGING_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBEXECDIR}/mirulex/mirulex-local-service")
+set(control_extra "")
+foreach(script IN ITEMS postinst postrm triggers)
+    configure_file("packaging/${script}.in" "${PROJECT_BINARY_DIR}/packaging/${script}" @ONLY
+                   FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                                    WORLD_READ WORLD_EXECUTE)
+    list(APPEND control_extra "${PROJECT_BINARY_DIR}/packaging/${script}")
+endforeach()
+file(CHMOD "${PROJECT_BINARY_DIR}/packaging/triggers"
+     PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${control_extra})
 set(CPACK_GENERATOR DEB)
 include(CPack)

@@ -4,12 +4,23 @@
 
 namespace mirulex::service {
 
-QString defaultDataFile() {
+namespace {
+
+std::filesystem::path dataFolder() {
     std::error_code error;
     const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
-    const std::filesystem::path data =
-        executable.parent_path() / MIRULEX_DATA_FROM_LIBEXEC / "demo_vocabulary.json";
-    return QString::fromStdString(data.lexically_normal().string());
+    return (executable.parent_path() / MIRULEX_DATA_FROM_LIBEXEC).lexically_normal();
+}
+
+}  // namespace
+
+QString defaultDataFile() {
+    return QString::fromStdString((dataFolder() / "demo_vocabulary.json").string());
+}
+
+bool isInstalledCopy() {
+    std::error_code error;
+    return std::filesystem::is_directory(dataFolder().parent_path() / "doc" / "mirulex", error);
 }
 
 }  // namespace mirulex::service

@@ -8,4 +8,7 @@ namespace mirulex::service {
 // under any prefix, or the build tree, which has the same layout.
 [[nodiscard]] QString defaultDataFile();
 
+// True for an installed copy (its share/doc/mirulex/ beside the data), false in a build tree.
+[[nodiscard]] bool isInstalledCopy();
+
 }  // namespace mirulex::service

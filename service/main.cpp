@@ -91,6 +91,11 @@ std::unique_ptr<offline::OfflineDictionary> openDictionary(const ServiceOptions&
     if (!options.buildIndexOnly) {
         places.spare = offline::spareIndexPath();
     }
+    // The package builds one index for every user; the user's own is the fallback, and the only
+    // one of a build tree.
+    if (options.indexFile.isEmpty() && isInstalledCopy()) {
+        places.shared = QStringLiteral(MIRULEX_SHARED_INDEX);
+    }
     return offline::OfflineDictionary::open(offline::SourceFiles::installed(), places, logLine);
 }
 

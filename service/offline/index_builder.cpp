@@ -4,16 +4,18 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QRegularExpression>
 #include <QSet>
 #include <QStringDecoder>
 #include <algorithm>
+#include <future>
+#include <iterator>
 #include <unordered_map>
 
 #include "offline/dictd_source.h"
 #include "offline/edict_entry.h"
 #include "offline/index_file.h"
 #include "offline/latin_key.h"
+#include "offline/parallel.h"
 
 namespace mirulex::service::offline {
 namespace {
@@ -52,12 +54,28 @@ std::string joined(std::vector<Candidate> list) {
     return words.join(u'\t').toStdString();
 }
 
+// A gloss without its notes in brackets ("umbrella (for rain)" -> "umbrella"), as the key
+// it is looked up by.
+QString withoutNotes(const QString& gloss) {
+    QString key;
+    key.reserve(gloss.size());
+    for (qsizetype at = 0; at < gloss.size(); ++at) {
+        const qsizetype close = gloss[at] == u'(' ? gloss.indexOf(u')', at) : -1;
+        if (close < 0) {
+            key += gloss[at];
+            continue;
+        }
+        while (!key.isEmpty() && key.back().isSpace()) {
+            key.chop(1);
+        }
+        at = close;
+    }
+    return key.simplified();
+}
+
 // A gloss as an English key: notes in brackets dropped; "to read" also keys "read".
 QStringList glossKeys(const QString& gloss) {
-    static const QRegularExpression notes(QStringLiteral(R"(\s*\([^)]*\))"));
-    QString key = gloss;
-    key.remove(notes);
-    key = key.simplified();
+    const QString key = withoutNotes(gloss);
     if (key.isEmpty() || key.count(u' ') >= kLongestGlossKey) {
         return {};
     }
@@ -68,27 +86,45 @@ QStringList glossKeys(const QString& gloss) {
     return keys;
 }
 
+// Keys are dealt into shards by their hash, so the tables from English and French can be worked
+// out shard by shard side by side: every record of one key falls into the same shard.
+constexpr std::size_t kShards = 16;
+
+std::size_t shardOf(const std::string& key) {
+    return std::hash<std::string>{}(key) % kShards;
+}
+
+// An English gloss of a Japanese word, as the EDICT file gives it.
+struct GlossOffer {
+    std::string key;
+    QString japanese;
+    int rank;
+    std::size_t shard;
+};
+
 struct JapaneseEnglish {
     QSet<QString> commonWords;
-    CandidateMap byGloss;  // English gloss -> the entries that give it
+    std::vector<std::vector<GlossOffer>> glosses;  // in the file's order
+};
+
+// What one stretch of the EDICT file gives, in the file's order.
+struct EdictPart {
+    struct Entry {
+        std::vector<std::string> keys;  // headword, reading
+        std::string line;
+    };
+    std::vector<Entry> entries;
+    std::vector<QString> commonWords;
+    std::vector<GlossOffer> glosses;
+    bool decoded = true;
 };
 
 // Ranks of the English side: a common word whose first gloss it is, a common word, the rest.
-JapaneseEnglish readEdict(const QString& path, IndexWriter& index, QString& error) {
-    JapaneseEnglish data;
-    constexpr std::size_t kExpectedGlosses = std::size_t{1} << 20;
-    data.byGloss.reserve(kExpectedGlosses);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = QStringLiteral("cannot read %1").arg(path);
-        return data;
-    }
+EdictPart readEdictPart(QByteArrayView bytes) {
+    EdictPart part;
     QStringDecoder decoder("EUC-JP");
-    const QString text = decoder.decode(file.readAll());
-    if (decoder.hasError() || text.isEmpty()) {
-        error = QStringLiteral("%1 is not EUC-JP text").arg(path);
-        return data;
-    }
+    const QString text = decoder.decode(bytes);
+    part.decoded = !decoder.hasError();
     for (const QStringView line : QStringView(text).split(u'\n', Qt::SkipEmptyParts)) {
         const std::optional<EdictEntry> entry = parseEdictLine(line);
         // The first line describes the file itself under a headword of question marks.
@@ -99,9 +135,9 @@ JapaneseEnglish readEdict(const QString& path, IndexWriter& index, QString& erro
         if (!entry->reading.isEmpty()) {
             keys.push_back(entry->reading.toStdString());
         }
-        index.add(Table::japaneseEntries, keys, line.toString().toStdString());
+        part.entries.push_back({std::move(keys), line.toString().toStdString()});
         if (entry->common) {
-            data.commonWords.insert(entry->headword);
+            part.commonWords.push_back(entry->headword);
         }
         for (std::size_t sense = 0; sense < entry->senses.size(); ++sense) {
             const QStringList& glosses = entry->senses[sense].glosses;
@@ -109,52 +145,120 @@ JapaneseEnglish readEdict(const QString& path, IndexWriter& index, QString& erro
                 const bool first = sense == 0 && gloss == 0;
                 const int rank = (entry->common ? 0 : 4) + (first ? 0 : 1);
                 for (const QString& key : glossKeys(glosses[gloss])) {
-                    offer(data.byGloss, latinKey(key), entry->headword, rank);
+                    std::string latin = latinKey(key);
+                    const std::size_t shard = shardOf(latin);
+                    part.glosses.push_back({std::move(latin), entry->headword, rank, shard});
                 }
             }
         }
     }
+    return part;
+}
+
+// The file is cut at line ends into stretches read side by side, then joined in order. A line
+// end is a line end in EUC-JP too: no byte of a two-byte character is below 0x80.
+JapaneseEnglish readEdict(const QString& path, IndexWriter& index, QString& error) {
+    constexpr std::size_t kParts = 16;
+    JapaneseEnglish data;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = QStringLiteral("cannot read %1").arg(path);
+        return data;
+    }
+    const QByteArray bytes = file.readAll();
+    std::vector<QByteArrayView> stretches;
+    for (qsizetype start = 0; start < bytes.size();) {
+        const qsizetype cut = bytes.indexOf('\n', start + bytes.size() / qsizetype{kParts});
+        const qsizetype end = cut < 0 ? bytes.size() : cut + 1;
+        stretches.emplace_back(bytes.constData() + start, end - start);
+        start = end;
+    }
+    std::vector<EdictPart> parts(stretches.size());
+    parallelFor(parts.size(), [&](std::size_t at) { parts[at] = readEdictPart(stretches[at]); });
+    std::size_t entries = 0;
+    for (const EdictPart& part : parts) {
+        entries += part.entries.size();
+    }
+    if (entries == 0 || std::any_of(parts.begin(), parts.end(),
+                                    [](const EdictPart& part) { return !part.decoded; })) {
+        error = QStringLiteral("%1 is not EUC-JP text").arg(path);
+        return data;
+    }
+    for (EdictPart& part : parts) {
+        for (EdictPart::Entry& entry : part.entries) {
+            index.add(Table::japaneseEntries, std::move(entry.keys), std::move(entry.line));
+        }
+        for (QString& word : part.commonWords) {
+            data.commonWords.insert(std::move(word));
+        }
+        data.glosses.push_back(std::move(part.glosses));
+    }
     return data;
 }
 
+using Records = std::vector<std::pair<std::string, std::string>>;
+
 // English or French to Japanese: the dictd article's equivalents, common words first; for
 // English the glosses of the Japanese-English dictionary join in.
-void addToJapanese(Table table, const std::vector<DictdArticle>& articles,
-                   const JapaneseEnglish& edict, const CandidateMap* byGloss, IndexWriter& index) {
-    CandidateMap candidates;
-    candidates.reserve(articles.size() + (byGloss != nullptr ? byGloss->size() : 0));
-    for (const DictdArticle& article : articles) {
-        const std::string key = latinKey(article.headword);
-        const auto glossed =
-            byGloss != nullptr ? byGloss->find(key) : CandidateMap::const_iterator{};
-        for (const QString& japanese : japaneseEquivalents(article.text)) {
-            const bool common = edict.commonWords.contains(japanese);
-            bool alsoGlossed = false;
-            if (common && byGloss != nullptr && glossed != byGloss->end()) {
-                alsoGlossed =
+Records toJapanese(const std::vector<DictdArticle>& articles, const QSet<QString>& commonWords,
+                   const std::vector<std::vector<GlossOffer>>& glosses) {
+    struct ArticleWords {
+        std::string key;
+        std::size_t shard;
+        QStringList japanese;
+    };
+    std::vector<ArticleWords> words(articles.size());
+    parallelFor(articles.size(), [&](std::size_t at) {
+        std::string key = latinKey(articles[at].headword);
+        const std::size_t shard = shardOf(key);
+        words[at] = {std::move(key), shard, japaneseEquivalents(articles[at].text)};
+    });
+    std::vector<Records> shards(kShards);
+    parallelFor(kShards, [&](std::size_t shard) {
+        CandidateMap byGloss;
+        for (const std::vector<GlossOffer>& part : glosses) {
+            for (const GlossOffer& gloss : part) {
+                if (gloss.shard == shard) {
+                    offer(byGloss, gloss.key, gloss.japanese, gloss.rank);
+                }
+            }
+        }
+        CandidateMap candidates;
+        for (const ArticleWords& article : words) {
+            if (article.shard != shard) {
+                continue;
+            }
+            const auto glossed = byGloss.find(article.key);
+            for (const QString& japanese : article.japanese) {
+                const bool common = commonWords.contains(japanese);
+                const bool alsoGlossed =
+                    common && glossed != byGloss.end() &&
                     std::any_of(glossed->second.begin(), glossed->second.end(),
                                 [&](const Candidate& c) { return c.japanese == japanese; });
+                offer(candidates, article.key, japanese, common ? (alsoGlossed ? 0 : 1) : 3);
             }
-            offer(candidates, key, japanese, common ? (alsoGlossed ? 0 : 1) : 3);
         }
-    }
-    if (byGloss != nullptr) {
-        for (const auto& [key, list] : *byGloss) {
+        for (const auto& [key, list] : byGloss) {
             for (const Candidate& candidate : list) {
                 // Common first glosses rank just below the words both dictionaries agree on.
                 offer(candidates, key, candidate.japanese,
                       candidate.rank == 0 ? 2 : 3 + candidate.rank);
             }
         }
+        for (auto& [key, list] : candidates) {
+            shards[shard].emplace_back(key, joined(std::move(list)));
+        }
+    });
+    Records records;
+    for (Records& shard : shards) {
+        std::move(shard.begin(), shard.end(), std::back_inserter(records));
     }
-    for (auto& [key, list] : candidates) {
-        index.add(table, key, joined(std::move(list)));
-    }
+    return records;
 }
 
 // The French-Japanese dictionary read backwards, for the Japanese words the Japanese-French one
 // lacks (先生): the French words listing it, those listing it earliest first.
-void addFrenchByJapanese(const std::vector<DictdArticle>& articles, IndexWriter& index) {
+Records frenchByJapanese(const std::vector<DictdArticle>& articles) {
     std::unordered_map<std::string, std::vector<Candidate>> byJapanese;
     for (const DictdArticle& article : articles) {
         const QStringList japanese = japaneseEquivalents(article.text);
@@ -162,12 +266,14 @@ void addFrenchByJapanese(const std::vector<DictdArticle>& articles, IndexWriter&
             offer(byJapanese, japanese[at].toStdString(), article.headword, static_cast<int>(at));
         }
     }
+    Records records;
     for (auto& [key, list] : byJapanese) {
-        index.add(Table::frenchByJapanese, key, joined(std::move(list)));
+        records.emplace_back(key, joined(std::move(list)));
     }
+    return records;
 }
 
-void addJapaneseFrench(const std::vector<DictdArticle>& articles, IndexWriter& index) {
+Records japaneseToFrench(const std::vector<DictdArticle>& articles) {
     QHash<QString, QStringList> french;
     QStringList order;
     for (const DictdArticle& dictd : articles) {
@@ -184,12 +290,13 @@ void addJapaneseFrench(const std::vector<DictdArticle>& articles, IndexWriter& i
             }
         }
     }
+    Records records;
     for (const QString& writing : order) {
         if (const QStringList& words = french[writing]; !words.isEmpty()) {
-            index.add(Table::japaneseToFrench, writing.toStdString(),
-                      words.join(u'\t').toStdString());
+            records.emplace_back(writing.toStdString(), words.join(u'\t').toStdString());
         }
     }
+    return records;
 }
 
 std::vector<DictdArticle> readOptionalDictd(const QString& indexPath, const QString& dictPath) {
@@ -208,23 +315,38 @@ BuildReport buildIndex(const SourceFiles& sources, const std::stop_token& stop) 
         report.cancelled = stop.stop_requested();
         return report.cancelled;
     };
+    // The dictd files are read while the EDICT file is.
+    const auto read = [](const QString& indexPath, const QString& dictPath) {
+        return std::async(std::launch::async,
+                          [indexPath, dictPath] { return readOptionalDictd(indexPath, dictPath); });
+    };
+    auto englishJapanese = read(sources.englishJapaneseIndex, sources.englishJapaneseDict);
+    auto frenchJapanese = read(sources.frenchJapaneseIndex, sources.frenchJapaneseDict);
+    auto japaneseFrench = read(sources.japaneseFrenchIndex, sources.japaneseFrenchDict);
     IndexWriter index;
     const JapaneseEnglish edict = readEdict(sources.edict, index, report.error);
     if (!report.error.isEmpty() || cancelled()) {
         return report;
     }
-    addToJapanese(Table::englishToJapanese,
-                  readOptionalDictd(sources.englishJapaneseIndex, sources.englishJapaneseDict),
-                  edict, &edict.byGloss, index);
-    if (cancelled()) {
-        return report;
+    const std::vector<DictdArticle> frenchArticles = frenchJapanese.get();
+    auto fromFrench = std::async(std::launch::async,
+                                 [&] { return toJapanese(frenchArticles, edict.commonWords, {}); });
+    auto byJapanese =
+        std::async(std::launch::async, [&] { return frenchByJapanese(frenchArticles); });
+    auto toFrench =
+        std::async(std::launch::async, [&] { return japaneseToFrench(japaneseFrench.get()); });
+    for (auto& [key, value] : toJapanese(englishJapanese.get(), edict.commonWords, edict.glosses)) {
+        index.add(Table::englishToJapanese, std::move(key), std::move(value));
     }
-    const std::vector<DictdArticle> frenchJapanese =
-        readOptionalDictd(sources.frenchJapaneseIndex, sources.frenchJapaneseDict);
-    addToJapanese(Table::frenchToJapanese, frenchJapanese, edict, nullptr, index);
-    addFrenchByJapanese(frenchJapanese, index);
-    addJapaneseFrench(readOptionalDictd(sources.japaneseFrenchIndex, sources.japaneseFrenchDict),
-                      index);
+    for (auto& [key, value] : fromFrench.get()) {
+        index.add(Table::frenchToJapanese, std::move(key), std::move(value));
+    }
+    for (auto& [key, value] : byJapanese.get()) {
+        index.add(Table::frenchByJapanese, std::move(key), std::move(value));
+    }
+    for (auto& [key, value] : toFrench.get()) {
+        index.add(Table::japaneseToFrench, std::move(key), std::move(value));
+    }
     if (cancelled()) {
         return report;
     }

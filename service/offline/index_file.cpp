@@ -4,24 +4,37 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zdict.h>
 #include <zlib.h>
+#include <zstd.h>
 
 #include <QFile>
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <thread>
+
+#include "offline/parallel.h"
 
 namespace mirulex::service::offline {
 namespace {
 
 constexpr std::array<char, 8> kMagic{'M', 'R', 'L', 'X', 'O', 'I', 'X', '\0'};
-constexpr std::uint32_t kVersion = 1;
+constexpr std::uint32_t kVersion = 2;
 constexpr std::size_t kHeaderSize = 48;
 constexpr std::size_t kChecksumAt = 44;
-constexpr std::size_t kDirectoryEntrySize = 16;
-constexpr std::size_t kRecordSize = 16;
+constexpr std::size_t kDirectoryEntrySize = 32;
+constexpr std::size_t kBlockEntrySize = 24;
+// Records are packed into blocks of about this many bytes, each compressed on its own: a lookup
+// inflates one block. Larger blocks compress better and inflate slower.
+constexpr std::size_t kBlockBytes = 1024;
+constexpr int kCompressionLevel = 6;
+// A block of a damaged or hostile file never makes a lookup allocate more than this.
+constexpr std::uint32_t kLargestBlock = std::uint32_t{16} << 20;
 
 // Fixed little-endian fields, so the layout does not depend on struct packing.
 template <typename Number>
@@ -78,81 +91,224 @@ void IndexWriter::add(Table table, std::string key, std::string value) {
     tables_[table].push_back({std::move(key), values_.size() - 1});
 }
 
-void IndexWriter::add(Table table, const std::vector<std::string>& keys, std::string value) {
+void IndexWriter::add(Table table, std::vector<std::string> keys, std::string value) {
     values_.push_back(std::move(value));
-    for (const std::string& key : keys) {
-        tables_[table].push_back({key, values_.size() - 1});
+    for (std::string& key : keys) {
+        tables_[table].push_back({std::move(key), values_.size() - 1});
     }
 }
 
+namespace {
+
+void putVarint(std::string& out, std::size_t number) {
+    while (number >= 0x80) {
+        out += static_cast<char>((number & 0x7F) | 0x80);
+        number >>= 7;
+    }
+    out += static_cast<char>(number);
+}
+
+// A stable sort on a few threads: runs sorted side by side, then merged pairwise, the earlier run
+// first, so equal elements keep their order.
+template <typename Element, typename Less>
+void sortStably(std::vector<Element>& elements, const Less& less) {
+    constexpr std::size_t kRuns = 8;
+    const std::size_t width = std::max<std::size_t>(1, (elements.size() + kRuns - 1) / kRuns);
+    const auto at = [&elements](std::size_t index) {
+        return elements.begin() + static_cast<std::ptrdiff_t>(std::min(index, elements.size()));
+    };
+    parallelFor(kRuns, [&](std::size_t run) {
+        std::stable_sort(at(run * width), at((run + 1) * width), less);
+    });
+    for (std::size_t merged = width; merged < elements.size(); merged *= 2) {
+        parallelFor((elements.size() + 2 * merged - 1) / (2 * merged), [&](std::size_t pair) {
+            const std::size_t start = pair * 2 * merged;
+            std::inplace_merge(at(start), at(start + merged), at(start + 2 * merged), less);
+        });
+    }
+}
+
+// A run of records sorted by key, none of whose keys continues into the next block.
+struct Block {
+    std::string firstKey;
+    std::string raw;
+    std::string packed;
+};
+
+template <typename Record>
+std::vector<Block> blocksOf(const std::vector<std::string>& values,
+                            const std::vector<Record>& records) {
+    std::vector<const Record*> sorted;
+    sorted.reserve(records.size());
+    for (const Record& record : records) {
+        sorted.push_back(&record);
+    }
+    sortStably(sorted, [](const Record* a, const Record* b) { return a->key < b->key; });
+    std::vector<Block> blocks;
+    const std::string* lastKey = nullptr;
+    for (const Record* record : sorted) {
+        if (blocks.empty() ||
+            (blocks.back().raw.size() >= kBlockBytes && record->key != *lastKey)) {
+            blocks.push_back({record->key, {}, {}});
+        }
+        lastKey = &record->key;
+        std::string& raw = blocks.back().raw;
+        const std::string& value = values[record->value];
+        putVarint(raw, record->key.size());
+        raw += record->key;
+        putVarint(raw, value.size());
+        raw += value;
+    }
+    return blocks;
+}
+
+// A dictionary of what the blocks have in common, trained on a sample of them: with it even a
+// small block compresses well. Empty when there is too little to learn from.
+std::string trainDictionary(const std::vector<Block*>& blocks) {
+    constexpr std::size_t kSampleBytes = std::size_t{2} << 20;
+    constexpr std::size_t kDictionaryBytes = std::size_t{112} << 10;
+    std::size_t total = 0;
+    for (const Block* block : blocks) {
+        total += block->raw.size();
+    }
+    const std::size_t step = std::max<std::size_t>(1, total / kSampleBytes);
+    std::string samples;
+    std::vector<std::size_t> sizes;
+    for (std::size_t at = 0; at < blocks.size(); at += step) {
+        samples += blocks[at]->raw;
+        sizes.push_back(blocks[at]->raw.size());
+    }
+    std::string dictionary(kDictionaryBytes, '\0');
+    const std::size_t size =
+        ZDICT_trainFromBuffer(dictionary.data(), dictionary.size(), samples.data(), sizes.data(),
+                              static_cast<unsigned>(sizes.size()));
+    if (ZDICT_isError(size) != 0U) {
+        return {};
+    }
+    dictionary.resize(size);
+    return dictionary;
+}
+
+// Every block compressed, on as many threads as help.
+bool compress(std::vector<Block*>& blocks, const std::string& dictionary) {
+    const std::unique_ptr<ZSTD_CDict, decltype(&ZSTD_freeCDict)> prepared(
+        dictionary.empty()
+            ? nullptr
+            : ZSTD_createCDict(dictionary.data(), dictionary.size(), kCompressionLevel),
+        ZSTD_freeCDict);
+    if (!dictionary.empty() && !prepared) {
+        return false;
+    }
+    std::atomic<bool> failed{false};
+    parallelFor(blocks.size(), [&](std::size_t at) {
+        thread_local const std::unique_ptr<ZSTD_CCtx, decltype(&ZSTD_freeCCtx)> context(
+            ZSTD_createCCtx(), ZSTD_freeCCtx);
+        if (!context) {
+            failed = true;
+            return;
+        }
+        Block& block = *blocks[at];
+        block.packed.resize(ZSTD_compressBound(block.raw.size()));
+        const std::size_t size =
+            prepared
+                ? ZSTD_compress_usingCDict(context.get(), block.packed.data(), block.packed.size(),
+                                           block.raw.data(), block.raw.size(), prepared.get())
+                : ZSTD_compressCCtx(context.get(), block.packed.data(), block.packed.size(),
+                                    block.raw.data(), block.raw.size(), kCompressionLevel);
+        if (ZSTD_isError(size) != 0U) {
+            failed = true;
+            return;
+        }
+        block.packed.resize(size);
+    });
+    return !failed;
+}
+
+}  // namespace
+
 std::string IndexWriter::bytes(const std::string& fingerprint, QString& error) const {
-    std::string pool = fingerprint;
-    std::vector<std::uint32_t> valueOffsets;
-    valueOffsets.reserve(values_.size());
-    for (const std::string& value : values_) {
-        valueOffsets.push_back(static_cast<std::uint32_t>(pool.size()));
-        pool += value;
+    std::vector<const std::vector<Record>*> unsorted;
+    for (const auto& [table, records] : tables_) {
+        unsorted.push_back(&records);
     }
-    std::vector<std::vector<std::array<std::uint32_t, 4>>> records;
-    for (const auto& [table, unsorted] : tables_) {
-        std::vector<const Record*> sorted;
-        sorted.reserve(unsorted.size());
-        for (const Record& record : unsorted) {
-            sorted.push_back(&record);
-        }
-        std::stable_sort(sorted.begin(), sorted.end(),
-                         [](const Record* a, const Record* b) { return a->key < b->key; });
-        auto& out = records.emplace_back();
-        out.reserve(sorted.size());
-        for (const Record* record : sorted) {
-            out.push_back({static_cast<std::uint32_t>(pool.size()),
-                           static_cast<std::uint32_t>(record->key.size()),
-                           valueOffsets[record->value],
-                           static_cast<std::uint32_t>(values_[record->value].size())});
-            pool += record->key;
+    std::vector<std::vector<Block>> tables(unsorted.size());
+    parallelFor(unsorted.size(),
+                [&](std::size_t at) { tables[at] = blocksOf(values_, *unsorted[at]); });
+    std::vector<Block*> all;
+    for (auto& blocks : tables) {
+        for (Block& block : blocks) {
+            all.push_back(&block);
         }
     }
-    if (pool.size() > std::numeric_limits<std::uint32_t>::max()) {
-        error = QStringLiteral("index data over 4 GiB");
+    const std::string dictionary = trainDictionary(all);
+    if (!compress(all, dictionary)) {
+        error = QStringLiteral("cannot compress the index");
         return {};
     }
 
-    const std::size_t directorySize = tables_.size() * kDirectoryEntrySize;
-    std::size_t recordBytes = 0;
-    for (const auto& table : records) {
-        recordBytes += table.size() * kRecordSize;
+    // Header, directory, every table's block list, the fingerprint, the compression dictionary,
+    // the blocks' first keys, then the blocks.
+    std::size_t blockCount = all.size();
+    const std::size_t directoryAt = kHeaderSize;
+    const std::size_t blockListsAt = directoryAt + tables_.size() * kDirectoryEntrySize;
+    const std::size_t fingerprintAt = blockListsAt + blockCount * kBlockEntrySize;
+    std::size_t firstKeysSize = 0;
+    std::size_t dataSize = 0;
+    for (const Block* block : all) {
+        firstKeysSize += block->firstKey.size();
+        dataSize += block->packed.size();
     }
-    const std::size_t poolOffset = kHeaderSize + directorySize + recordBytes;
-    std::string file(poolOffset, '\0');
+    const std::size_t dictionaryAt = fingerprintAt + fingerprint.size();
+    const std::size_t firstKeysAt = dictionaryAt + dictionary.size();
+    const std::size_t dataAt = firstKeysAt + firstKeysSize;
+    const std::size_t fileSize = dataAt + dataSize;
+    if (fileSize > std::numeric_limits<std::uint32_t>::max()) {
+        error = QStringLiteral("index over 4 GiB");
+        return {};
+    }
+    std::string file(dataAt, '\0');
+    file.reserve(fileSize);
     std::memcpy(file.data(), kMagic.data(), kMagic.size());
     put<std::uint32_t>(file, 8, kVersion);
     put<std::uint32_t>(file, 12, static_cast<std::uint32_t>(tables_.size()));
-    put<std::uint64_t>(file, 16, poolOffset + pool.size());
-    put<std::uint64_t>(file, 24, poolOffset);
-    put<std::uint64_t>(file, 32, pool.size());
-    put<std::uint32_t>(file, 40, static_cast<std::uint32_t>(fingerprint.size()));
-    std::size_t at = kHeaderSize;
-    std::size_t recordAt = kHeaderSize + directorySize;
+    put<std::uint64_t>(file, 16, fileSize);
+    put<std::uint64_t>(file, 24, fingerprintAt);
+    put<std::uint32_t>(file, 32, static_cast<std::uint32_t>(fingerprint.size()));
+    put<std::uint32_t>(file, 36, static_cast<std::uint32_t>(dictionary.size()));
+    std::memcpy(file.data() + fingerprintAt, fingerprint.data(), fingerprint.size());
+    std::memcpy(file.data() + dictionaryAt, dictionary.data(), dictionary.size());
+    std::size_t entryAt = blockListsAt;
+    std::size_t keyAt = firstKeysAt;
+    std::size_t packedAt = dataAt;
     std::size_t tableNumber = 0;
-    for (const auto& [table, unused] : tables_) {
-        const auto& tableRecords = records[tableNumber++];
-        put<std::uint32_t>(file, at, static_cast<std::uint32_t>(table));
-        put<std::uint32_t>(file, at + 4, static_cast<std::uint32_t>(tableRecords.size()));
-        put<std::uint64_t>(file, at + 8, recordAt);
-        at += kDirectoryEntrySize;
-        for (const auto& record : tableRecords) {
-            for (std::size_t field = 0; field < record.size(); ++field) {
-                put<std::uint32_t>(file, recordAt + 4 * field, record[field]);
-            }
-            recordAt += kRecordSize;
+    for (const auto& [table, records] : tables_) {
+        const std::vector<Block>& blocks = tables[tableNumber];
+        const std::size_t directoryEntry = directoryAt + tableNumber * kDirectoryEntrySize;
+        put<std::uint32_t>(file, directoryEntry, static_cast<std::uint32_t>(table));
+        put<std::uint32_t>(file, directoryEntry + 4, static_cast<std::uint32_t>(records.size()));
+        put<std::uint32_t>(file, directoryEntry + 8, static_cast<std::uint32_t>(blocks.size()));
+        put<std::uint64_t>(file, directoryEntry + 16, entryAt);
+        for (const Block& block : blocks) {
+            put<std::uint64_t>(file, entryAt, packedAt);
+            put<std::uint32_t>(file, entryAt + 8, static_cast<std::uint32_t>(block.packed.size()));
+            put<std::uint32_t>(file, entryAt + 12, static_cast<std::uint32_t>(block.raw.size()));
+            put<std::uint32_t>(file, entryAt + 16, static_cast<std::uint32_t>(keyAt));
+            put<std::uint32_t>(file, entryAt + 20,
+                               static_cast<std::uint32_t>(block.firstKey.size()));
+            std::memcpy(file.data() + keyAt, block.firstKey.data(), block.firstKey.size());
+            entryAt += kBlockEntrySize;
+            keyAt += block.firstKey.size();
+            packedAt += block.packed.size();
         }
+        ++tableNumber;
+    }
+    for (const Block* block : all) {
+        file += block->packed;
     }
     // The checksum covers the header up to itself and everything after the header.
     put<std::uint32_t>(file, kChecksumAt,
                        checksumOf({std::string_view(file).substr(0, kChecksumAt),
-                                   std::string_view(file).substr(kHeaderSize), pool}));
-
-    file += pool;
+                                   std::string_view(file).substr(kHeaderSize)}));
     return file;
 }
 
@@ -250,6 +406,10 @@ bool IndexFile::intact() const {
     return fstat(fd_, &info) == 0 && static_cast<std::size_t>(info.st_size) == size_;
 }
 
+void IndexFile::FreeDictionary::operator()(ZSTD_DDict_s* dictionary) const {
+    ZSTD_freeDDict(dictionary);
+}
+
 IndexFile::~IndexFile() {
     munmap(const_cast<unsigned char*>(mapping_), size_);
     ::close(fd_);
@@ -257,77 +417,149 @@ IndexFile::~IndexFile() {
 
 bool IndexFile::readLayout(QString& error) {
     const std::uint32_t tableCount = get<std::uint32_t>(mapping_ + 12);
-    const auto poolOffset = get<std::uint64_t>(mapping_ + 24);
-    const auto poolSize = get<std::uint64_t>(mapping_ + 32);
-    const std::uint32_t fingerprintSize = get<std::uint32_t>(mapping_ + 40);
+    const auto fingerprintAt = get<std::uint64_t>(mapping_ + 24);
+    const std::uint32_t fingerprintSize = get<std::uint32_t>(mapping_ + 32);
     const std::uint64_t directoryEnd =
         kHeaderSize + std::uint64_t{tableCount} * kDirectoryEntrySize;
-    if (poolOffset < directoryEnd || poolOffset > size_ || poolSize != size_ - poolOffset ||
-        fingerprintSize > poolSize) {
+    const std::uint32_t dictionarySize = get<std::uint32_t>(mapping_ + 36);
+    if (directoryEnd > size_ || fingerprintAt > size_ ||
+        std::uint64_t{fingerprintSize} + dictionarySize > size_ - fingerprintAt) {
         error = QStringLiteral("bad layout");
         return false;
     }
-    pool_ = std::string_view(reinterpret_cast<const char*>(mapping_ + poolOffset), poolSize);
-    fingerprint_ = pool_.substr(0, fingerprintSize);
+    fingerprint_ =
+        std::string_view(reinterpret_cast<const char*>(mapping_ + fingerprintAt), fingerprintSize);
+    if (dictionarySize > 0) {
+        dictionary_.reset(
+            ZSTD_createDDict(mapping_ + fingerprintAt + fingerprintSize, dictionarySize));
+        if (!dictionary_) {
+            error = QStringLiteral("bad compression dictionary");
+            return false;
+        }
+    }
     for (std::uint32_t table = 0; table < tableCount; ++table) {
         const unsigned char* entry =
             mapping_ + kHeaderSize + std::size_t{table} * kDirectoryEntrySize;
-        const std::uint32_t count = get<std::uint32_t>(entry + 4);
-        const auto recordsAt = get<std::uint64_t>(entry + 8);
-        if (recordsAt < directoryEnd || recordsAt > poolOffset ||
-            std::uint64_t{count} * kRecordSize > poolOffset - recordsAt) {
+        const TableView view{get<std::uint32_t>(entry + 4), get<std::uint32_t>(entry + 8),
+                             get<std::uint64_t>(entry + 16)};
+        bool inside = view.blocksAt >= directoryEnd && view.blocksAt <= size_ &&
+                      std::uint64_t{view.blockCount} * kBlockEntrySize <= size_ - view.blocksAt;
+        // Each block's data and first key lie inside the file, so a lookup checks nothing more
+        // of the block list.
+        for (std::uint32_t block = 0; inside && block < view.blockCount; ++block) {
+            const unsigned char* at =
+                mapping_ + view.blocksAt + std::size_t{block} * kBlockEntrySize;
+            const auto dataAt = get<std::uint64_t>(at);
+            const std::uint32_t packed = get<std::uint32_t>(at + 8);
+            const std::uint32_t keyAt = get<std::uint32_t>(at + 16);
+            const std::uint32_t keySize = get<std::uint32_t>(at + 20);
+            inside = dataAt <= size_ && packed <= size_ - dataAt && keyAt <= size_ &&
+                     keySize <= size_ - keyAt && get<std::uint32_t>(at + 12) <= kLargestBlock;
+        }
+        if (!inside) {
             error = QStringLiteral("table %1 lies outside the file").arg(table);
             return false;
         }
-        tables_[static_cast<Table>(get<std::uint32_t>(entry))] = {mapping_ + recordsAt, count};
+        tables_[static_cast<Table>(get<std::uint32_t>(entry))] = view;
     }
     return true;
 }
 
-std::string_view IndexFile::slice(std::uint32_t offset, std::uint32_t length) const {
-    // Checked on every read: a record never leads outside the pool.
-    if (offset > pool_.size() || length > pool_.size() - offset) {
-        return {};
+std::string_view IndexFile::firstKey(const TableView& table, std::size_t block) const {
+    const unsigned char* at = mapping_ + table.blocksAt + block * kBlockEntrySize;
+    return {reinterpret_cast<const char*>(mapping_ + get<std::uint32_t>(at + 16)),
+            get<std::uint32_t>(at + 20)};
+}
+
+namespace {
+
+bool takeVarint(std::string_view& from, std::size_t& number) {
+    number = 0;
+    for (int shift = 0; shift < 35 && !from.empty(); shift += 7) {
+        const auto byte = static_cast<unsigned char>(from.front());
+        from.remove_prefix(1);
+        number |= std::size_t{byte & 0x7FU} << shift;
+        if ((byte & 0x80U) == 0) {
+            return true;
+        }
     }
-    return pool_.substr(offset, length);
+    return false;
 }
 
-std::string_view IndexFile::keyAt(const TableView& table, std::size_t at) const {
-    const unsigned char* record = table.records + at * kRecordSize;
-    return slice(get<std::uint32_t>(record), get<std::uint32_t>(record + 4));
+bool take(std::string_view& from, std::string_view& part) {
+    std::size_t size = 0;
+    if (!takeVarint(from, size) || size > from.size()) {
+        return false;
+    }
+    part = from.substr(0, size);
+    from.remove_prefix(size);
+    return true;
 }
 
-std::string_view IndexFile::valueAt(const TableView& table, std::size_t at) const {
-    const unsigned char* record = table.records + at * kRecordSize;
-    return slice(get<std::uint32_t>(record + 8), get<std::uint32_t>(record + 12));
+// One inflating context per thread: making one costs more than inflating a block.
+ZSTD_DCtx* threadContext() {
+    thread_local const std::unique_ptr<ZSTD_DCtx, decltype(&ZSTD_freeDCtx)> context(
+        ZSTD_createDCtx(), ZSTD_freeDCtx);
+    return context.get();
 }
 
-std::vector<std::string_view> IndexFile::values(Table table, std::string_view key) const {
+}  // namespace
+
+std::vector<std::string> IndexFile::values(Table table, std::string_view key) const {
     const auto found = tables_.find(table);
     if (found == tables_.end() || key.empty() || !intact()) {
         return {};
     }
     const TableView& view = found->second;
     std::size_t low = 0;
-    std::size_t high = view.count;
+    std::size_t high = view.blockCount;
     while (low < high) {
         const std::size_t middle = low + (high - low) / 2;
-        if (keyAt(view, middle) < key) {
+        if (firstKey(view, middle) < key) {
             low = middle + 1;
         } else {
             high = middle;
         }
     }
-    std::vector<std::string_view> matches;
-    for (std::size_t at = low; at < view.count && keyAt(view, at) == key; ++at) {
-        matches.push_back(valueAt(view, at));
+    // No key runs on into the next block: the key's records start the block that begins with
+    // it, or lie in the block before.
+    if (low == view.blockCount || firstKey(view, low) != key) {
+        if (low == 0) {
+            return {};
+        }
+        --low;
+    }
+    const unsigned char* entry = mapping_ + view.blocksAt + low * kBlockEntrySize;
+    const std::uint32_t rawSize = get<std::uint32_t>(entry + 12);
+    thread_local std::string raw;
+    raw.resize(rawSize);
+    ZSTD_DCtx* const context = threadContext();
+    const unsigned char* const packed = mapping_ + get<std::uint64_t>(entry);
+    const std::uint32_t packedSize = get<std::uint32_t>(entry + 8);
+    if (context == nullptr ||
+        (dictionary_ ? ZSTD_decompress_usingDDict(context, raw.data(), raw.size(), packed,
+                                                  packedSize, dictionary_.get())
+                     : ZSTD_decompressDCtx(context, raw.data(), raw.size(), packed, packedSize)) !=
+            rawSize) {
+        return {};
+    }
+    std::vector<std::string> matches;
+    std::string_view records(raw);
+    std::string_view recordKey;
+    std::string_view value;
+    while (take(records, recordKey) && take(records, value)) {
+        if (recordKey == key) {
+            matches.emplace_back(value);
+        } else if (recordKey > key) {
+            break;
+        }
     }
     return matches;
 }
 
 std::size_t IndexFile::recordCount(Table table) const {
     const auto found = tables_.find(table);
-    return found == tables_.end() ? 0 : found->second.count;
+    return found == tables_.end() ? 0 : found->second.recordCount;
 }
 
 }  // namespace mirulex::service::offline

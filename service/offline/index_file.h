@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+struct ZSTD_DDict_s;
+
 namespace mirulex::service::offline {
 
 // The tables of the offline index. Keys and values are UTF-8 byte strings.
@@ -19,13 +21,14 @@ enum class Table : std::uint32_t {
     frenchByJapanese,     // Japanese -> the French words that give it earliest, tab-separated
 };
 
-// Collects records in memory and writes them as one index file: a header, a table directory,
-// the sorted records of each table and one pool of bytes. Records of one key keep their order.
+// Collects records in memory and lays them out as one index file: a header, a table directory,
+// each table's list of blocks with their first keys, and the blocks: runs of records sorted by
+// key, each compressed on its own. Records of one key keep their order and share a block.
 class IndexWriter {
   public:
     void add(Table table, std::string key, std::string value);
-    // One value under several keys (a headword and its reading) is stored once.
-    void add(Table table, const std::vector<std::string>& keys, std::string value);
+    // One value under several keys (a headword and its reading).
+    void add(Table table, std::vector<std::string> keys, std::string value);
     // The whole file; empty, with `error` set, when it cannot be laid out.
     [[nodiscard]] std::string bytes(const std::string& fingerprint, QString& error) const;
 
@@ -72,28 +75,30 @@ class IndexFile {
     // False once the file is no longer as long as it was (cut short in place): its mapping
     // would fault past the new end, so nothing is read from it any more.
     [[nodiscard]] bool intact() const;
-    // Every value stored under `key`, in the order they were added; views into the mapping.
-    // None when the file is no longer intact.
-    [[nodiscard]] std::vector<std::string_view> values(Table table, std::string_view key) const;
+    // Every value stored under `key`, in the order they were added. None when the file is no
+    // longer intact.
+    [[nodiscard]] std::vector<std::string> values(Table table, std::string_view key) const;
     [[nodiscard]] std::size_t recordCount(Table table) const;
 
   private:
     struct TableView {
-        const unsigned char* records = nullptr;
-        std::size_t count = 0;
+        std::uint32_t recordCount = 0;
+        std::uint32_t blockCount = 0;
+        std::uint64_t blocksAt = 0;  // the block list
     };
     IndexFile(QString path, int fd, const void* mapping, std::size_t size);
     [[nodiscard]] bool readLayout(QString& error);
-    [[nodiscard]] std::string_view keyAt(const TableView& table, std::size_t at) const;
-    [[nodiscard]] std::string_view valueAt(const TableView& table, std::size_t at) const;
-    [[nodiscard]] std::string_view slice(std::uint32_t offset, std::uint32_t length) const;
+    [[nodiscard]] std::string_view firstKey(const TableView& table, std::size_t block) const;
 
     QString path_;
     int fd_;
     const unsigned char* mapping_;
     std::size_t size_;
-    std::string_view pool_;
     std::string_view fingerprint_;
+    struct FreeDictionary {
+        void operator()(ZSTD_DDict_s* dictionary) const;
+    };
+    std::unique_ptr<ZSTD_DDict_s, FreeDictionary> dictionary_;  // none: blocks without one
     std::map<Table, TableView> tables_;
 };
 

@@ -182,9 +182,9 @@ std::shared_ptr<const IndexFile> OfflineDictionary::index() const {
     return index_;
 }
 
-std::vector<std::string_view> OfflineDictionary::values(const IndexFile& index, Table table,
-                                                        const std::string& key) const {
-    std::vector<std::string_view> found = index.values(table, key);
+std::vector<std::string> OfflineDictionary::values(const IndexFile& index, Table table,
+                                                   const std::string& key) const {
+    std::vector<std::string> found = index.values(table, key);
     if (found.empty() && !index.intact()) {
         const std::lock_guard lock(mutex_);
         if (index_.get() == &index && !rebuildAsked_) {
@@ -201,7 +201,7 @@ std::vector<EdictEntry> OfflineDictionary::japaneseEntries(const QString& word) 
         return {};
     }
     std::vector<EdictEntry> entries;
-    for (const std::string_view line : values(*index, Table::japaneseEntries, word.toStdString())) {
+    for (const std::string& line : values(*index, Table::japaneseEntries, word.toStdString())) {
         if (auto entry = parseEdictLine(
                 QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size())))) {
             entries.push_back(std::move(*entry));
@@ -222,7 +222,7 @@ QStringList OfflineDictionary::list(Table table, const std::string& key) const {
     if (!index) {
         return {};
     }
-    const std::vector<std::string_view> found = values(*index, table, key);
+    const std::vector<std::string> found = values(*index, table, key);
     if (found.empty()) {
         return {};
     }

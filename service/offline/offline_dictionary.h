@@ -64,8 +64,8 @@ class OfflineDictionary {
     void settle(const QString& problem);
     // The index to read, or none; one cut short in place asks for a rebuild.
     [[nodiscard]] std::shared_ptr<const IndexFile> index() const;
-    [[nodiscard]] std::vector<std::string_view> values(const IndexFile& index, Table table,
-                                                       const std::string& key) const;
+    [[nodiscard]] std::vector<std::string> values(const IndexFile& index, Table table,
+                                                  const std::string& key) const;
     [[nodiscard]] QStringList list(Table table, const std::string& key) const;
 
     const SourceFiles sources_;

@@ -25,12 +25,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::string_view key =
         bytes.substr(bytes.size() - std::min<std::size_t>(bytes.size(), 3));
-    for (const Table table : {Table::japaneseEntries, Table::englishToJapanese,
-                              Table::japaneseToFrench, Table::frenchToJapanese}) {
+    for (const Table table :
+         {Table::japaneseEntries, Table::englishToJapanese, Table::japaneseToFrench,
+          Table::frenchToJapanese, Table::frenchByJapanese}) {
         (void)opening.file->recordCount(table);
-        for (const std::string_view value : opening.file->values(table, key)) {
-            (void)std::string(value);
-        }
+        (void)opening.file->values(table, key);
     }
     return 0;
 }

@@ -46,6 +46,22 @@ for path in ./usr/bin/mirulex ./usr/libexec/mirulex/mirulex-local-service \
     ./usr/share/icons/hicolor/48x48/apps/org.mirulex.Mirulex.png; do
     grep -q " $path\$" <<<"$contents" || { echo "FAIL: the package lacks $path"; failed=1; }
 done
+# The offline index is built for every user at install and rebuilt when a dictionary package
+# changes a file it is read from.
+control=$(dpkg-deb --ctrl-tarfile "${deb[0]}" | tar -t)
+for script in ./postinst ./postrm ./triggers; do
+    grep -qx "$script" <<<"$control" || { echo "FAIL: the package lacks the control file $script"; failed=1; }
+done
+triggers=$(dpkg-deb -I "${deb[0]}" triggers)
+for source in /usr/share/edict/edict /usr/share/dictd/freedict-eng-jpn.index \
+    /usr/share/dictd/freedict-eng-jpn.dict.dz /usr/share/dictd/freedict-jpn-fra.index \
+    /usr/share/dictd/freedict-jpn-fra.dict.dz /usr/share/dictd/freedict-fra-jpn.index \
+    /usr/share/dictd/freedict-fra-jpn.dict.dz; do
+    grep -qx "interest-noawait $source" <<<"$triggers" ||
+        { echo "FAIL: no trigger on $source: $triggers"; failed=1; }
+done
+dpkg-deb -I "${deb[0]}" postinst | grep -q -- '--build-index --index "$index"' ||
+    { echo "FAIL: postinst does not build the shared index"; failed=1; }
 # Nothing of the build machine leaks in: every file belongs to root.
 if grep -v ' root/root ' <<<"$contents"$'\n'"$browser_contents"; then
     echo "FAIL: files not owned by root"

@@ -224,6 +224,32 @@ TEST_F(OfflineIndexTest, WithoutItsJapaneseEnglishDictionaryItSaysWhyInJapanese)
     EXPECT_FALSE(QFile::exists(indexPath_));
 }
 
+// The index the package built for every user answers, read only: nothing is built or written.
+// Once its sources change, the user's own index is built and answers instead.
+TEST_F(OfflineIndexTest, SharedIndexServesWithoutABuildUntilItIsOutdated) {
+    const QString shared = scratch_.filePath(QStringLiteral("var/offline.index"));
+    const auto waitFor = [](const std::unique_ptr<OfflineDictionary>& dictionary) {
+        dictionary->waitUntilChecked();
+        return answersCat(*dictionary);
+    };
+    ASSERT_TRUE(waitFor(OfflineDictionary::open(sources_, {{}, shared, {}}, {})));
+    ASSERT_TRUE(QFile::setPermissions(shared, QFileDevice::ReadOwner | QFileDevice::ReadOther));
+
+    auto dictionary = OfflineDictionary::open(sources_, {shared, indexPath_, sparePath_},
+                                              [this](const QString& line) { log_.append(line); });
+    EXPECT_TRUE(waitFor(dictionary));
+    EXPECT_TRUE(log_.isEmpty()) << log_.join(u'\n').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(indexPath_));
+
+    writeEdict(kEdict + QStringLiteral("犬 [いぬ] /(n) dog/(P)/\n"));
+    dictionary = OfflineDictionary::open(sources_, {shared, indexPath_, sparePath_}, {});
+    EXPECT_TRUE(waitFor(dictionary));
+    EXPECT_EQ(dictionary->englishToJapanese(QStringLiteral("dog")),
+              QStringList{QStringLiteral("犬")});
+    EXPECT_EQ(IndexFile::open(indexPath_, sources_.fingerprint()).status,
+              IndexFile::Status::opened);
+}
+
 // Whatever is at the index's path that is not a regular file of ours is refused and replaced by
 // a new index: a link itself (its target untouched), a FIFO (never waited on), an empty folder.
 struct Occupant {
