@@ -1,7 +1,8 @@
 // Prints what the launch capture costs. First, how long real applications take to answer the
 // capture's Ctrl+C with a new clipboard owner (the capture waits for that up to 200 ms). Then the
-// time from launch until the window is mapped, with a GTK window in front: Mirulex with the
-// capture on, with it off, and a bare Qt window as the floor, interleaved, with ratios.
+// time from launch until the window is mapped, with a GTK selection in front (read directly)
+// and with nothing selected (Ctrl+C and its wait): Mirulex with the capture on, with it off, and
+// a bare Qt window as the floor, interleaved, with ratios.
 // Run under an X display with a window manager: tests/support/with-x11.sh build/bench/...
 #include <QApplication>
 #include <QElapsedTimer>
@@ -97,14 +98,16 @@ double timeToWindow(const QString& program, const QStringList& arguments) {
     return elapsed;
 }
 
-void startupCost(mirulex::host::Clipboard& clipboard, int runs) {
+// The start-up with one application in front: a GTK entry with its text selected, whose
+// selection the capture reads directly, or a window with nothing selected, where it presses
+// Ctrl+C and waits for a copy that never comes.
+void startupCost(mirulex::host::Clipboard& clipboard, const char* front,
+                 const std::unique_ptr<FrontApplication>& peer, int runs) {
     const QString noService = QStringLiteral("http://127.0.0.1:9");
     const QStringList options{QStringLiteral("Activate=0"), QStringLiteral("MousePos=0")};
     const mirulex::test::MirulexSession captureOff(noService,
                                                    options + QStringList{QStringLiteral("Boot=0")});
     const mirulex::test::MirulexSession captureOn(noService, options);
-    const std::unique_ptr<FrontApplication> peer =
-        mirulex::test::gtkEntry(QStringLiteral("selected words"));
     if (!peer->start()) {
         return;
     }
@@ -129,8 +132,8 @@ void startupCost(mirulex::host::Clipboard& clipboard, int runs) {
     const Figures b = summarise(bare);
     const Figures f = summarise(off);
     const Figures n = summarise(on);
-    std::printf(
-        "window mapped after launch, GTK window in front, medians of %d interleaved runs:\n", runs);
+    std::printf("window mapped after launch, %s in front, medians of %d interleaved runs:\n", front,
+                runs);
     std::printf("  bare Qt window (floor)  %7.1f ms\n", b.p50);
     std::printf("  Mirulex, capture off    %7.1f ms  (%.2f x floor)\n", f.p50, f.p50 / b.p50);
     std::printf("  Mirulex, capture on     %7.1f ms  (%.2f x floor)\n", n.p50, n.p50 / b.p50);
@@ -176,6 +179,14 @@ int main(int argc, char** argv) {
         runs);
     ownerChangeWait(*desktop, *clipboard, "Firefox ESR", mirulex::test::firefox, runs);
     ownerChangeWait(*desktop, *clipboard, "Chromium", mirulex::test::chromium, runs);
-    startupCost(*clipboard, runs);
+    startupCost(*clipboard, "a GTK selection",
+                mirulex::test::gtkEntry(QStringLiteral("selected words")), runs);
+    startupCost(*clipboard, "nothing selected",
+                std::make_unique<FrontApplication>(
+                    QStringLiteral("xmessage"),
+                    QStringList{QStringLiteral("-title"), QStringLiteral("nothing selected"),
+                                QStringLiteral("nothing selected here")},
+                    QStringLiteral("^nothing selected$")),
+                runs);
     return 0;
 }

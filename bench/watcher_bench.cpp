@@ -282,6 +282,7 @@ int main(int argc, char** argv) {
                                  {"Mirulex, watcher off", quiet.pid()}};
     for (int round = 0; round < kCpuRounds; ++round) {
         std::vector<long long> before;
+        before.reserve(shares.size());
         for (const Share& share : shares) {
             before.push_back(treeTicks(share.pid));
         }

@@ -289,7 +289,7 @@ const Morphology& OfflineAnswers::morphology() const {
 }
 
 QString OfflineAnswers::translation(const QString& pairCode, const QString& text) const {
-    if (const QString notice = dictionary_->notice(); !notice.isEmpty()) {
+    if (QString notice = dictionary_->notice(); !notice.isEmpty()) {
         return notice;
     }
     if (pairCode == u"JAEN") {

@@ -6,15 +6,11 @@ QString desktopLimitNote(const host::DesktopCapabilities& capabilities) {
     if (capabilities.windows || !capabilities.accessibility) {
         return {};
     }
-    return QStringLiteral(
-        "このデスクトップでは選択した文字だけを取得できます(マウス位置の文字・"
-        "Web選択の自動取得は使えません)");
+    return QStringLiteral("選択文字のみ取得(マウス位置・Web自動取得は不可)");
 }
 
 QString noSelectionFoundNote() {
-    return QStringLiteral(
-        "選択された文字が見つかりません(このデスクトップではマウス位置の文字は"
-        "取得できません)");
+    return QStringLiteral("選択文字なし(マウス位置の文字は取得できません)");
 }
 
 }  // namespace mirulex

@@ -1,8 +1,7 @@
 #include "commands/mode_tabs.h"
 
-#include <algorithm>
 #include <array>
-#include <ranges>
+#include <cstddef>
 
 #include "core/mode_table.h"
 
@@ -11,14 +10,23 @@ namespace mirulex::commands {
 namespace {
 
 template <bool exMode>
+constexpr std::size_t tabCount() {
+    std::size_t count = 0;
+    for (const modes::Mode& mode : modes::kModes) {
+        count += modes::hasTab(mode.placement(exMode)) ? 1 : 0;
+    }
+    return count;
+}
+
+template <bool exMode>
 constexpr auto tabsOf() {
-    constexpr auto hasTab = [](const modes::Mode& mode) {
-        return modes::hasTab(mode.placement(exMode));
-    };
-    std::array<QStringView, std::ranges::count_if(modes::kModes, hasTab)> tabs{};
-    std::ranges::copy(
-        modes::kModes | std::views::filter(hasTab) | std::views::transform(&modes::Mode::caption),
-        tabs.begin());
+    std::array<QStringView, tabCount<exMode>()> tabs{};
+    std::size_t next = 0;
+    for (const modes::Mode& mode : modes::kModes) {
+        if (modes::hasTab(mode.placement(exMode))) {
+            tabs[next++] = mode.caption;
+        }
+    }
     return tabs;
 }
 

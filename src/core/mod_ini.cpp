@@ -8,7 +8,6 @@
 #include <array>
 #include <charconv>
 #include <limits>
-#include <ranges>
 #include <utility>
 #include <vector>
 
@@ -183,9 +182,11 @@ WritePlan planWrite(QByteArrayView text, QByteArrayView sectionName, QByteArrayV
 void applyWrite(QByteArray& text, const WritePlan& plan, QByteArrayView sectionName,
                 QByteArrayView keyName, const std::optional<QByteArray>& value) {
     if (!value) {
-        // From the last line back, so the earlier offsets stay valid.
-        for (const LineAt& line : std::views::reverse(plan.keyLines)) {
-            text.remove(line.offset, line.bytes.size());
+        // From the last line back, so the earlier offsets stay valid. Written with iterators:
+        // clang-tidy 14 cannot parse std::views::reverse of libstdc++ 12.
+        // NOLINTNEXTLINE(modernize-loop-convert)
+        for (auto line = plan.keyLines.rbegin(); line != plan.keyLines.rend(); ++line) {
+            text.remove(line->offset, line->bytes.size());
         }
         return;
     }

@@ -258,7 +258,7 @@ TEST(LibreTranslateChineseTest, NewerServerListingZhHansGetsThatCodeReadOnce) {
 class EngineSettingsTest : public testing::Test {
   protected:
     QString write(const QByteArray& contents, mode_t mode) {
-        const QString path = folder.filePath(QStringLiteral("setting.ini"));
+        QString path = folder.filePath(QStringLiteral("setting.ini"));
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         EXPECT_EQ(file.write(contents), contents.size());
@@ -273,7 +273,7 @@ class EngineSettingsTest : public testing::Test {
         EngineSettings settings = readEngineSettings(path, warnings);
         std::fclose(warnings);
         std::string said(text, size);
-        std::free(text);
+        std::free(text);  // NOLINT(cppcoreguidelines-no-malloc): open_memstream allocates it
         return {settings, said};
     }
     QTemporaryDir folder;
@@ -330,7 +330,7 @@ QString fetchPage(const QString& url, const QByteArray& form = {}) {
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     loop.exec();
-    const QString page = QString::fromUtf8(reply->readAll());
+    QString page = QString::fromUtf8(reply->readAll());
     reply->deleteLater();
     return page;
 }

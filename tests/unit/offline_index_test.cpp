@@ -293,7 +293,7 @@ INSTANTIATE_TEST_SUITE_P(
                              }},
                     Occupant{"SymbolicLinkToAFileOfTheUser",
                              [](const QString& path) {
-                                 const QString mine = path + QStringLiteral(".mine");
+                                 QString mine = path + QStringLiteral(".mine");
                                  QFile file(mine);
                                  EXPECT_TRUE(file.open(QIODevice::WriteOnly));
                                  file.write("the user's own words\n");
@@ -463,8 +463,10 @@ TEST_F(OfflineIndexTest, ReadersRaceTheSwapForARebuild) {
         auto dictionary = OfflineDictionary::open(sources_, {{}, indexPath_, sparePath_}, {});
         std::atomic<bool> done{false};
         std::atomic<int> wrong{0};
+        constexpr int kReaders = 8;
         std::vector<std::thread> readers;
-        for (int reader = 0; reader < 8; ++reader) {
+        readers.reserve(kReaders);
+        for (int reader = 0; reader < kReaders; ++reader) {
             readers.emplace_back([&] {
                 while (!done) {
                     if (dictionary->japaneseEntries(QStringLiteral("ねこ")).size() > 1) {

@@ -39,7 +39,7 @@ struct Fetched {
 
 class ServiceAutoStartTest : public testing::Test {
   protected:
-    ~ServiceAutoStartTest() override { test::stopServicesOnPort(port_); }
+    void TearDown() override { test::stopServicesOnPort(port_); }
 
     ServiceAutoStart autoStartFor(const QString& ownService) {
         return {ownService,

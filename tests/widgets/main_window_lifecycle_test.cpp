@@ -195,7 +195,8 @@ class CreationCounter {
 
 // A large file must not be rewritten for every key the close writes.
 TEST_F(LifecycleTest, CloseReplacesTheFileOnceKeepingTheUsersLines) {
-    const QByteArray userLines = "[Mine]\r\n" + QByteArray(4 * 1024 * 1024, 'm') + "\r\n";
+    const QByteArray userLines =
+        "[Mine]\r\n" + QByteArray(qsizetype{4} * 1024 * 1024, 'm') + "\r\n";
     writeSettings("Boot=0\r\nActivate=0\r\nMousePos=0\r\nTrans=2\r\n" + userLines);
     const auto window = open();
     const CreationCounter replacements(settings_.folder());
@@ -214,7 +215,7 @@ TEST_F(LifecycleTest, CloseReplacesTheFileOnceKeepingTheUsersLines) {
 
 // The close on a full disk keeps the last settings that could be written, to the byte.
 TEST_F(LifecycleTest, CloseOnAFullDiskLeavesTheFileAsItWas) {
-    const ScopedTmpfs disk(settings_.folder(), 256 * 1024);
+    const ScopedTmpfs disk(settings_.folder(), qint64{256} * 1024);
     if (!disk.mounted()) {
         GTEST_SKIP() << "no mount namespace of the test's own";
     }

@@ -20,7 +20,7 @@ class OfflineProgramTest : public testing::Test {
         LocalService::seedOfflineIndex();
         session_.setOwnService(base_);
     }
-    ~OfflineProgramTest() override { stopServicesOnPort(port_); }
+    void TearDown() override { stopServicesOnPort(port_); }
 
     const quint16 port_ = LocalService::freePort();
     const QString base_ = QStringLiteral("http://127.0.0.1:%1").arg(port_);

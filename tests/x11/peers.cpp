@@ -16,7 +16,7 @@ namespace {
 
 QString scratchFolder(const QString& name) {
     const QString scratch = qEnvironmentVariable("MIRULEX_TEST_SCRATCH", QDir::tempPath());
-    const QString path = scratch + u'/' + name;
+    QString path = scratch + u'/' + name;
     QDir().mkpath(path);
     return path;
 }

@@ -7,16 +7,6 @@
 
 namespace mirulex::host {
 
-namespace {
-
-const QString kBlank = QStringLiteral("about:blank");
-
-bool isBlank(const QString& url) {
-    return url.trimmed().compare(kBlank, Qt::CaseInsensitive) == 0;
-}
-
-}  // namespace
-
 DeferredBrowser::DeferredBrowser(QWidget* parentWidget, const BrowserOptions& options,
                                  QObject* parent)
     : WidgetBrowser(parentWidget, parent), options_(options) {
@@ -48,7 +38,7 @@ Browser* DeferredBrowser::engineBrowser() {
         return nullptr;
     }
     // The stand-in's pending blank page is superseded by the engine's document.
-    ++navigationSerial_;
+    blank_.supersede();
     busy_ = false;
     engine_->setSilent(silent_);
     engine_->setOffline(offline_);
@@ -56,8 +46,8 @@ Browser* DeferredBrowser::engineBrowser() {
     connect(engine_.get(), &Browser::ProgressChange, this, &Browser::ProgressChange);
     connect(engine_.get(), &Browser::BeforeNavigate2, this, &Browser::BeforeNavigate2,
             Qt::DirectConnection);
-    bodyMirror_.reset();
-    for (const Write& operation : std::exchange(pendingWrites_, {})) {
+    blank_.forgetBody();
+    for (const Write& operation : blank_.takeWrites()) {
         operation(*engine_);
     }
     return engine_.get();
@@ -69,7 +59,7 @@ bool DeferredBrowser::write(const Write& operation) {
             return false;
         }
         if (!(container_ && container_->isVisible())) {
-            pendingWrites_.push_back(operation);
+            blank_.keep(operation);
             return true;
         }
     }
@@ -79,8 +69,7 @@ bool DeferredBrowser::write(const Write& operation) {
 
 bool DeferredBrowser::eventFilter(QObject* watched, QEvent* event) {
     // Markup written into the blank page must be seen as soon as the browser is on screen.
-    if (watched == container_ && event->type() == QEvent::Show && !engine_ &&
-        !pendingWrites_.empty()) {
+    if (watched == container_ && event->type() == QEvent::Show && !engine_ && blank_.hasWrites()) {
         (void)engineBrowser();
     }
     return WidgetBrowser::eventFilter(watched, event);
@@ -91,7 +80,7 @@ void DeferredBrowser::Navigate2(const QString& url) {
         engine_->Navigate2(url);
         return;
     }
-    if (isBlank(url)) {
+    if (isBlankPage(url)) {
         navigateBlank();
         return;
     }
@@ -101,34 +90,28 @@ void DeferredBrowser::Navigate2(const QString& url) {
 }
 
 void DeferredBrowser::navigateBlank() {
-    ++navigationSerial_;
+    blank_.supersede();
     bool cancel = false;
-    emit BeforeNavigate2(kBlank, &cancel);
+    emit BeforeNavigate2(kBlankPage, &cancel);
     if (cancel) {
         return;
     }
-    pendingWrites_.clear();
-    bodyMirror_.reset();
+    blank_.dropWrites();
+    blank_.forgetBody();
     busy_ = true;
     // Completion is reported later, as for any navigation, so handlers never run inside Navigate2.
-    QMetaObject::invokeMethod(
-        this,
-        [this, serial = navigationSerial_] {
-            if (serial != navigationSerial_) {
-                return;
-            }
-            busy_ = false;
-            hasBlankPage_ = true;
-            emit DocumentComplete(kBlank);
-        },
-        Qt::QueuedConnection);
+    blank_.load(*this, [this] {
+        busy_ = false;
+        hasBlankPage_ = true;
+        emit DocumentComplete(kBlankPage);
+    });
 }
 
 QString DeferredBrowser::LocationURL() const {
     if (engine_) {
         return engine_->LocationURL();
     }
-    return hasBlankPage_ ? kBlank : QString();
+    return hasBlankPage_ ? kBlankPage : QString();
 }
 
 bool DeferredBrowser::Busy() const {
@@ -157,7 +140,7 @@ std::optional<QString> DeferredBrowser::bodyInnerHtml() {
         return std::nullopt;
     }
     // The blank page holds what was written into it, else an empty body.
-    return bodyMirror_.value_or(QString());
+    return blank_.body().value_or(QString());
 }
 
 bool DeferredBrowser::setBodyInnerHtml(const QString& html) {
@@ -165,7 +148,7 @@ bool DeferredBrowser::setBodyInnerHtml(const QString& html) {
         return false;
     }
     if (!engine_) {
-        bodyMirror_ = html;
+        blank_.setBody(html);
     }
     return true;
 }

@@ -3,9 +3,9 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
-#include <vector>
 
 #include "host/browser_engine.h"
+#include "host/qt/blank_page.h"
 #include "host/qt/widget_browser.h"
 
 namespace mirulex::host {
@@ -54,7 +54,7 @@ class DeferredBrowser final : public WidgetBrowser {
     // A write that needs no answer: kept while the blank page is hidden, else run by the engine.
     bool write(const Write& operation);
     // Element operations on a blank page that nothing was written into fail without an engine.
-    [[nodiscard]] bool hasElements() const { return engine_ || !pendingWrites_.empty(); }
+    [[nodiscard]] bool hasElements() const { return engine_ || blank_.hasWrites(); }
 
     const BrowserOptions options_;
     std::unique_ptr<Browser> engine_;
@@ -63,11 +63,7 @@ class DeferredBrowser final : public WidgetBrowser {
     // The stand-in's own blank page: requested, and completed.
     bool busy_ = false;
     bool hasBlankPage_ = false;
-    std::vector<Write> pendingWrites_;
-    // What setBodyInnerHtml wrote into the blank page, as written.
-    std::optional<QString> bodyMirror_;
-    // Drops the queued completion of a blank page when another navigation came first.
-    quint64 navigationSerial_ = 0;
+    BlankPage<Write> blank_;
 };
 
 }  // namespace mirulex::host

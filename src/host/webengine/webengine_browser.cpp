@@ -25,12 +25,10 @@ namespace mirulex::host {
 namespace {
 
 constexpr std::chrono::milliseconds kAnswerTimeout{5000};
-const QString kBlank = QStringLiteral("about:blank");
-
 // The engine turns "about:Blank" into a blocked page, so every spelling becomes the canonical one.
 QUrl navigationTarget(const QString& url) {
-    if (url.trimmed().compare(kBlank, Qt::CaseInsensitive) == 0) {
-        return QUrl(kBlank);
+    if (isBlankPage(url)) {
+        return QUrl(kBlankPage);
     }
     return QUrl(url);
 }
@@ -61,7 +59,7 @@ WebEngineBrowser::WebEngineBrowser(QWidget* parentWidget, const BrowserOptions& 
     : WidgetBrowser(parentWidget, parent),
       options_(options),
       hasDocument_(options.startsOnBlankPage),
-      location_(options.startsOnBlankPage ? kBlank : QString()) {
+      location_(options.startsOnBlankPage ? kBlankPage : QString()) {
     auto* layout = new QVBoxLayout(container_);
     layout->setContentsMargins(0, 0, 0, 0);
     container_->installEventFilter(this);
@@ -78,15 +76,15 @@ WebEngineBrowser::~WebEngineBrowser() {
 
 void WebEngineBrowser::Navigate2(const QString& url) {
     const QUrl target = navigationTarget(url);
-    ++navigationSerial_;
+    blank_.supersede();
     bool cancel = false;
     emit BeforeNavigate2(target.toString(), &cancel);
     if (cancel) {
         return;
     }
-    blankPageWrites_.clear();
+    blank_.dropWrites();
     loadingStandIn_ = false;
-    if (!page_ && target.toString() == kBlank) {
+    if (!page_ && target.toString() == kBlankPage) {
         navigateBlankWithoutEngine();
         return;
     }
@@ -102,19 +100,13 @@ void WebEngineBrowser::Navigate2(const QString& url) {
 void WebEngineBrowser::navigateBlankWithoutEngine() {
     busy_ = true;
     // Completion is reported later, as for any navigation, so handlers never run inside Navigate2.
-    QMetaObject::invokeMethod(
-        this,
-        [this, serial = navigationSerial_] {
-            if (serial != navigationSerial_) {
-                return;
-            }
-            busy_ = false;
-            hasDocument_ = true;
-            bodyMirror_.reset();
-            location_ = kBlank;
-            emit DocumentComplete(location_);
-        },
-        Qt::QueuedConnection);
+    blank_.load(*this, [this] {
+        busy_ = false;
+        hasDocument_ = true;
+        blank_.forgetBody();
+        location_ = kBlankPage;
+        emit DocumentComplete(location_);
+    });
 }
 
 QString WebEngineBrowser::LocationURL() const {
@@ -132,8 +124,8 @@ std::optional<QString> WebEngineBrowser::bodyInnerHtml() {
     if (!hasDocument_) {
         return std::nullopt;
     }
-    if (bodyMirror_) {
-        return bodyMirror_;
+    if (blank_.body()) {
+        return blank_.body();
     }
     if (!page_) {
         return QString();  // the blank page, nothing written yet
@@ -145,7 +137,7 @@ bool WebEngineBrowser::setBodyInnerHtml(const QString& html) {
     if (!write(scripts::setBodyInnerHtml(html))) {
         return false;
     }
-    bodyMirror_ = html;
+    blank_.setBody(html);
     return true;
 }
 
@@ -154,21 +146,21 @@ bool WebEngineBrowser::createStyleSheet(const QString& name, const QString& css)
 }
 
 bool WebEngineBrowser::setInnerTextByName(const QString& name, const QString& text) {
-    if (!page_ && blankPageWrites_.isEmpty()) {
+    if (!page_ && !blank_.hasWrites()) {
         return false;  // an untouched blank page has no elements
     }
     return isTrue(evaluate(scripts::setInnerTextByName(name, text)));
 }
 
 std::optional<QString> WebEngineBrowser::innerTextById(const QString& id) {
-    if (!page_ && blankPageWrites_.isEmpty()) {
+    if (!page_ && !blank_.hasWrites()) {
         return std::nullopt;
     }
     return toText(evaluate(scripts::innerTextById(id)));
 }
 
 bool WebEngineBrowser::clickById(const QString& id) {
-    if (!page_ && blankPageWrites_.isEmpty()) {
+    if (!page_ && !blank_.hasWrites()) {
         return false;
     }
     return isTrue(evaluate(scripts::clickById(id)));
@@ -176,8 +168,7 @@ bool WebEngineBrowser::clickById(const QString& id) {
 
 bool WebEngineBrowser::eventFilter(QObject* watched, QEvent* event) {
     // Markup written into the blank page must be seen as soon as the browser is on screen.
-    if (watched == container_ && event->type() == QEvent::Show && !page_ &&
-        !blankPageWrites_.isEmpty()) {
+    if (watched == container_ && event->type() == QEvent::Show && !page_ && blank_.hasWrites()) {
         ensureEngineForDocument();
     }
     return WidgetBrowser::eventFilter(watched, event);
@@ -219,16 +210,16 @@ void WebEngineBrowser::ensureEngineForDocument() {
     ensureEngine();
     // A new engine has no document at all: the blank page this object stood in for is loaded
     // for real, and what was written into it is replayed once it is there.
-    if (page_ && hasDocument_ && location_ == kBlank) {
+    if (page_ && hasDocument_ && location_ == kBlankPage) {
         loadingStandIn_ = true;
-        approvedUrl_ = QUrl(kBlank);
-        page_->load(QUrl(kBlank));
+        approvedUrl_ = QUrl(kBlankPage);
+        page_->load(QUrl(kBlankPage));
     }
 }
 
 void WebEngineBrowser::replayBlankPageWrites() {
     loadingStandIn_ = false;
-    for (const QString& script : std::exchange(blankPageWrites_, {})) {
+    for (const QString& script : blank_.takeWrites()) {
         page_->runJavaScript(script, QWebEngineScript::ApplicationWorld);
     }
 }
@@ -254,7 +245,7 @@ bool WebEngineBrowser::write(const QString& script) {
         return false;
     }
     if (!page_ && !(container_ && container_->isVisible())) {
-        blankPageWrites_.append(script);
+        blank_.keep(script);
         return true;
     }
     ensureEngineForDocument();
@@ -262,7 +253,7 @@ bool WebEngineBrowser::write(const QString& script) {
         return false;
     }
     if (loadingStandIn_) {
-        blankPageWrites_.append(script);
+        blank_.keep(script);
         return true;
     }
     page_->runJavaScript(script, QWebEngineScript::ApplicationWorld);
@@ -323,9 +314,9 @@ void WebEngineBrowser::askAboutFollowedLink(const QUrl& resolved) {
     const QPointer<WebEngineBrowser> self(this);
     page_->runJavaScript(
         scripts::takeFollowedLink(), QWebEngineScript::ApplicationWorld,
-        [self, resolved, serial = navigationSerial_](const QVariant& written) {
+        [self, resolved, serial = blank_.serial()](const QVariant& written) {
             // A navigation of the program's own since the click wins over the link.
-            if (!self || !self->page_ || serial != self->navigationSerial_) {
+            if (!self || !self->page_ || serial != self->blank_.serial()) {
                 return;
             }
             // A relative address is only known resolved.
@@ -366,7 +357,7 @@ void WebEngineBrowser::onLoadingChanged(const QWebEngineLoadingInfo& info) {
     }
     busy_ = false;
     hasDocument_ = true;
-    bodyMirror_.reset();
+    blank_.forgetBody();
     const QUrl address = page_ && !page_->url().isEmpty() ? page_->url() : info.url();
     location_ = address.toString();
     emit DocumentComplete(location_);

@@ -1,13 +1,13 @@
 #pragma once
 
 #include <QPointer>
-#include <QStringList>
 #include <QUrl>
 #include <QVariant>
 #include <QWebEnginePage>
 #include <QWidget>
 
 #include "host/browser_engine.h"
+#include "host/qt/blank_page.h"
 #include "host/qt/widget_browser.h"
 
 class QWebEngineLoadingInfo;
@@ -76,15 +76,13 @@ class WebEngineBrowser : public WidgetBrowser {
     bool hasDocument_ = false;
     // The engine is loading the blank page this object stood in for; writes wait for it.
     bool loadingStandIn_ = false;
-    QStringList blankPageWrites_;
     QString location_;
     // The address that Navigate2 already raised BeforeNavigate2 for, so the engine's own
     // request for it is not raised a second time.
     QUrl approvedUrl_;
-    // Drops the queued completion of a blank page when another navigation came first.
-    quint64 navigationSerial_ = 0;
-    // What setBodyInnerHtml wrote into the current document, as written.
-    std::optional<QString> bodyMirror_;
+    // The blank page without an engine, the scripts written into it, what setBodyInnerHtml wrote
+    // into the current document, and the count of navigations.
+    BlankPage<QString> blank_;
 };
 
 }  // namespace mirulex::host
