@@ -106,5 +106,31 @@ TEST_F(SpeechWindowTest, JapaneseIsReadFromItsKana) {
     EXPECT_TRUE(window.messageBoxes().empty());
 }
 
+TEST_F(SpeechWindowTest, EscapeClosesTheWindowWhileItSpeaksAndEndsTheSpeech) {
+    const double before = speech->seconds().value_or(0);
+    {
+        MainWindow window(service->baseUrl());
+        // Some five minutes of speech, which the engine takes seconds to make.
+        window.setOutput(QStringLiteral("This sentence is spoken again and again. ").repeated(120));
+        ASSERT_TRUE(window.pressKey(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier));
+        // The sound file shows the speech only in large late pieces: the close comes at a
+        // fixed moment instead, when the engine has begun or is about to.
+        QEventLoop loop;
+        QTimer::singleShot(300, &loop, &QEventLoop::quit);
+        loop.exec();
+        ASSERT_TRUE(window.pressKey(Qt::Key_Escape));
+        EXPECT_FALSE(window->isVisible());
+    }
+    double last = -1;
+    int quietTicks = 0;
+    waitUntil([&] {
+        const double now = speech->seconds().value_or(0);
+        quietTicks = now == last ? quietTicks + 1 : 0;
+        last = now;
+        return quietTicks >= 50;
+    });
+    EXPECT_LT(last - before, 150.0) << "the speech went on after the window closed";
+}
+
 }  // namespace
 }  // namespace mirulex::test

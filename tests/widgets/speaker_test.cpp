@@ -125,5 +125,17 @@ TEST_F(SpeakerTest, ASecondRequestStopsTheFirst) {
     EXPECT_LT(*seconds, 150.0);
 }
 
+TEST(SpeakerEngineTest, AnEngineThatIsNotThereIsReported) {
+    std::vector<Problem> problems;
+    const auto speaker = makeQtSpeaker(
+        [&](SpeechProblem problem, const QLocale& language) {
+            problems.push_back({problem, language});
+        },
+        QStringLiteral("no-such-engine"));
+    speaker->say(QStringLiteral("Hello."), QLocale(QLocale::English));
+    ASSERT_TRUE(test::waitUntil([&] { return !problems.empty(); }));
+    EXPECT_EQ(problems.front().problem, SpeechProblem::NoEngine);
+}
+
 }  // namespace
 }  // namespace mirulex::host

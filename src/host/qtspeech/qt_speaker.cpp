@@ -103,8 +103,15 @@ class QtSpeaker final : public Speaker {
     }
 
     ~QtSpeaker() override {
-        stop();
-        thread_->quit();
+        // The thread ends from its own queue, so that the stop, and every request before it,
+        // is done first rather than dropped with the thread's pending events.
+        QMetaObject::invokeMethod(
+            engine_,
+            [engine = engine_] {
+                engine->stop();
+                QThread::currentThread()->quit();
+            },
+            Qt::QueuedConnection);
         if (thread_->wait(kStopWaitMs)) {
             delete thread_;
         } else {
