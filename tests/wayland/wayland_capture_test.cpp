@@ -7,6 +7,7 @@
 
 #include "capture/capture_notes.h"
 #include "host/desktop.h"
+#include "host/x11/x11_selection.h"
 #include "x11/e2e_session.h"
 
 namespace mirulex {
@@ -127,6 +128,37 @@ INSTANTIATE_TEST_SUITE_P(Peers, WaylandLaunchCapture,
                                                   {QStringLiteral("辞書 word")},
                                                   {QStringLiteral("QT_QPA_PLATFORM=wayland")}}),
                          [](const auto& testInfo) { return std::string(testInfo.param.what); });
+
+// Through Xwayland the compositor's X window manager holds CLIPBOARD_MANAGER and keeps nothing:
+// the keeper, handed the program's copy, must go on serving it.
+TEST(XwaylandClipboard, KeeperGoesOnServingWhenTheCompositorsManagerKeepsNothing) {
+    const QString xwayland = qEnvironmentVariable("MIRULEX_TEST_XWAYLAND");
+    ASSERT_FALSE(xwayland.isEmpty());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), xwayland);
+    const QByteArray text = QStringLiteral("kept 辞書").toUtf8();
+    QProcess keeper;
+    keeper.setProcessEnvironment(environment);
+    keeper.start(QStringLiteral(MIRULEX_KEEPER));
+    const std::string input = host::x11::encodeFormats(
+        {{"UTF8_STRING", "UTF8_STRING", 8, std::string(text.constData(), text.size())}});
+    keeper.write(input.data(), static_cast<qint64>(input.size()));
+    keeper.closeWriteChannel();
+    ASSERT_TRUE(keeper.waitForFinished(10000));
+    ASSERT_EQ(keeper.exitCode(), 0);
+
+    const auto clipboardText = [&] {
+        QProcess xclip;
+        xclip.setProcessEnvironment(environment);
+        xclip.start(QStringLiteral("xclip"),
+                    {QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                     QStringLiteral("-t"), QStringLiteral("UTF8_STRING"), QStringLiteral("-o")});
+        return xclip.waitForFinished(10000) ? xclip.readAllStandardOutput() : QByteArray();
+    };
+    EXPECT_EQ(clipboardText(), text);
+    // Past the keeper's hand-off, whatever the manager answered.
+    EXPECT_FALSE(waitUntil([&] { return clipboardText() != text; }, 3000));
+}
 
 }  // namespace
 }  // namespace mirulex
