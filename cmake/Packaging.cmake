@@ -97,12 +97,13 @@ set(MIRULEX_RECOMMENDED_PACKAGES
 string(JOIN ", " CPACK_DEBIAN_MAIN_PACKAGE_RECOMMENDS ${MIRULEX_RECOMMENDED_PACKAGES})
 
 # The offline index is built once per machine by the package (see packaging/postinst.in), and
-# rebuilt when the dictionary packages change the files it is read from.
+# rebuilt when the dictionary packages change the files it is read from; the package's removal
+# or upgrade stops the services running from its program (packaging/prerm.in).
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(MIRULEX_PACKAGE_SERVICE
     "${CPACK_PACKAGING_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBEXECDIR}/mirulex/mirulex-local-service")
 set(control_extra "")
-foreach(script IN ITEMS postinst postrm triggers)
+foreach(script IN ITEMS postinst prerm postrm triggers)
     configure_file("packaging/${script}.in" "${PROJECT_BINARY_DIR}/packaging/${script}" @ONLY
                    FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
                                     WORLD_READ WORLD_EXECUTE)

@@ -49,7 +49,7 @@ done
 # The offline index is built for every user at install and rebuilt when a dictionary package
 # changes a file it is read from.
 control=$(dpkg-deb --ctrl-tarfile "${deb[0]}" | tar -t)
-for script in ./postinst ./postrm ./triggers; do
+for script in ./postinst ./prerm ./postrm ./triggers; do
     grep -qx "$script" <<<"$control" || { echo "FAIL: the package lacks the control file $script"; failed=1; }
 done
 triggers=$(dpkg-deb -I "${deb[0]}" triggers)
@@ -62,6 +62,41 @@ for source in /usr/share/edict/edict /usr/share/dictd/freedict-eng-jpn.index \
 done
 dpkg-deb -I "${deb[0]}" postinst | grep -q -- '--build-index --index "$index"' ||
     { echo "FAIL: postinst does not build the shared index"; failed=1; }
+
+# Its removal stops the services that run from its program: a copy of the service that runs
+# from the packaged path is ended by the prerm script, and one elsewhere is left alone.
+controldir="$scratch/control"
+dpkg-deb -e "${deb[0]}" "$controldir"
+if [[ -x $controldir/prerm ]]; then
+    service=$(sed -n 's/^ *service=//p' "$controldir/prerm")
+    [[ $service == /usr/libexec/mirulex/mirulex-local-service ]] ||
+        { echo "FAIL: prerm names $service"; failed=1; }
+    root="$scratch/root"
+    mkdir -p "$root/usr/libexec/mirulex"
+    sed "s|^ *service=.*|service=$root$service|" "$controldir/prerm" >"$scratch/prerm"
+    cp "$build/libexec/mirulex/mirulex-local-service" "$root$service"
+    "$root$service" --port 0 --data "$source_dir/service/demo_vocabulary.json" \
+        >"$scratch/packaged.out" &
+    packaged=$!
+    "$build/libexec/mirulex/mirulex-local-service" --port 0 \
+        --data "$source_dir/service/demo_vocabulary.json" >"$scratch/other.out" &
+    other=$!
+    for _ in $(seq 300); do
+        grep -q listening "$scratch/packaged.out" && grep -q listening "$scratch/other.out" && break
+        sleep 0.1
+    done
+    grep -q listening "$scratch/packaged.out" || { echo "FAIL: the packaged copy did not start"; failed=1; }
+    sh "$scratch/prerm" remove || { echo "FAIL: prerm failed"; failed=1; }
+    for _ in $(seq 100); do kill -0 "$packaged" 2>/dev/null || break; sleep 0.1; done
+    kill -0 "$packaged" 2>/dev/null && { echo "FAIL: prerm left the service running"; failed=1; }
+    kill -0 "$other" 2>/dev/null || { echo "FAIL: prerm stopped another service"; failed=1; }
+    kill "$packaged" "$other" 2>/dev/null
+    wait
+else
+    echo "FAIL: the package has no prerm script"
+    failed=1
+fi
+
 # Nothing of the build machine leaks in: every file belongs to root.
 if grep -v ' root/root ' <<<"$contents"$'\n'"$browser_contents"; then
     echo "FAIL: files not owned by root"

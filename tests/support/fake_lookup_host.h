@@ -60,9 +60,9 @@ class FakeLookupHost : public lookup::LookupHost {
     [[nodiscard]] host::Browser& wiki() override { return wikiBrowser; }
     [[nodiscard]] host::Browser& wbE() override { return wbEBrowser; }
     [[nodiscard]] const settings::ServiceAddresses& services() const override { return addresses; }
-    bool startOwnServiceIfDown(const QString& address) override {
+    ServiceReach reachService(const QString& address) override {
         serviceChecks.append(address);
-        return ownServiceStarts;
+        return {address, ownServiceStarts};
     }
     bool openInDesktopBrowser(const QString& address) override {
         openedOnDesktop.append(address);
