@@ -391,7 +391,7 @@ QStringList OfflineAnswers::frenchOfWriting(const QString& writing) const {
 }
 
 QStringList OfflineAnswers::frenchOfWord(const QString& word) const {
-    const QStringList french = frenchOfWriting(word);
+    QStringList french = frenchOfWriting(word);
     const QString reading = hiraganaOf(readingOf(word));
     if (french.isEmpty() || reading.isEmpty() || reading == word) {
         return french;
