@@ -16,6 +16,7 @@
 #include "host/desktop_factory.h"
 #include "host/qt/deferred_browser.h"
 #include "host/qt/rich_text_browser.h"
+#include "host/qt/shell_open.h"
 #include "lookup/mecab_reading.h"
 #include "lookup/own_service.h"
 #include "lookup/translation_route.h"
@@ -213,6 +214,11 @@ std::unique_ptr<HttpRequest> frmMain::fGetXMLHTTP() {
 lookup::LookupHost::ServiceReach frmMain::reachService(const QString& address) {
     const QString routed = serviceAutoStart_->route(address);
     return {routed, serviceAutoStart_->startIfRefused(routed)};
+}
+
+bool frmMain::openInDesktopBrowser(const QString& address) {
+    QString directory;
+    return host::fShellOpen(address, QString(), directory);
 }
 
 std::unique_ptr<lookup::ReadingProvider> frmMain::createReadingProvider() {

@@ -98,6 +98,7 @@ class frmMain : public QWidget, private lookup::LookupHost {
     void showWarning(const QString& text) override;
     [[nodiscard]] std::unique_ptr<HttpRequest> fGetXMLHTTP() override;
     [[nodiscard]] ServiceReach reachService(const QString& address) override;
+    bool openInDesktopBrowser(const QString& address) override;
     [[nodiscard]] std::unique_ptr<lookup::ReadingProvider> createReadingProvider() override;
     [[nodiscard]] host::Browser& wb() override;
     [[nodiscard]] host::Browser& wiki() override;

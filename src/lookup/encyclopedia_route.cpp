@@ -13,8 +13,14 @@ QString encyclopediaAddress(const QString& base, const QString& text) {
 }
 
 void runEncyclopediaRoute(LookupHost& host, const QString& text) {
-    host.wiki().Navigate2(
-        host.reachService(encyclopediaAddress(host.services().encyclopedia, text)).address);
+    const QString address =
+        host.reachService(encyclopediaAddress(host.services().encyclopedia, text)).address;
+    // Without the browser module the article opens in the desktop's browser instead.
+    if (!host.wiki().hasEngine()) {
+        host.openInDesktopBrowser(address);
+        return;
+    }
+    host.wiki().Navigate2(address);
 }
 
 }  // namespace mirulex::lookup

@@ -61,6 +61,8 @@ class LookupHost {
         bool started = false;
     };
     [[nodiscard]] virtual ServiceReach reachService(const QString& address) { return {address}; }
+    // Opens a web address in the desktop's own browser; false when there is none to ask.
+    virtual bool openInDesktopBrowser(const QString& /*address*/) { return false; }
 };
 
 }  // namespace mirulex::lookup

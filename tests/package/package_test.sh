@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The Debian package builds from the build tree, lintian finds no error in it, and it carries
-# the program's parts and depends on the data and libraries the program reads at run time.
+# The Debian packages build from the build tree, lintian finds no error in them, and they carry
+# the program's parts and depend on the data and libraries the program reads at run time: the
+# program's package without the web engine, which only its browser module's package needs.
 # usage: package_test.sh SOURCE_DIR BUILD_DIR
 set -uo pipefail
 source_dir=$1
@@ -9,19 +10,34 @@ scratch=${MIRULEX_TEST_SCRATCH:?run through isolated.sh}
 
 MIRULEX_BUILD_DIR="$build" "$source_dir/scripts/package.sh" --no-build "$scratch/out" || exit 1
 deb=("$scratch"/out/mirulex_*.deb)
+browser=("$scratch"/out/mirulex-browser_*.deb)
 failed=0
 
 depends=$(dpkg-deb -f "${deb[0]}" Depends)
 for wanted in mecab-ipadic-utf8 edict dict-freedict-eng-jpn dict-freedict-jpn-fra \
     dict-freedict-fra-jpn fonts-noto-cjk fonts-liberation2 qt6-translations-l10n \
-    qt6-qpa-plugins qt6-wayland ca-certificates libqt6widgets6 libqt6webenginewidgets6 libmecab2 libicu72 libcld2-0; do
+    qt6-qpa-plugins qt6-wayland ca-certificates libqt6widgets6 libmecab2 libicu72 libcld2-0; do
     grep -Eq "(^|, )$wanted( |,|$)" <<<"$depends" ||
         { echo "FAIL: Depends lacks $wanted: $depends"; failed=1; }
 done
 
+grep -q webengine <<<"$depends" && { echo "FAIL: the program depends on the web engine: $depends"; failed=1; }
+grep -Eq "(^|, )mirulex-browser \(= [^)]+\)" <<<"$(dpkg-deb -f "${deb[0]}" Recommends)" ||
+    { echo "FAIL: the program does not recommend its browser module"; failed=1; }
+browser_depends=$(dpkg-deb -f "${browser[0]}" Depends)
+for wanted in "mirulex (= " libqt6webenginewidgets6; do
+    grep -Fq "$wanted" <<<"$browser_depends" ||
+        { echo "FAIL: the browser module's Depends lacks $wanted: $browser_depends"; failed=1; }
+done
+browser_contents=$(dpkg-deb -c "${browser[0]}")
+grep -q " ./usr/libexec/mirulex/mirulex-browser-webengine.so\$" <<<"$browser_contents" ||
+    { echo "FAIL: the browser module's package lacks the module"; failed=1; }
+
 contents=$(dpkg-deb -c "${deb[0]}")
+grep -q "mirulex-browser-webengine.so" <<<"$contents" &&
+    { echo "FAIL: the program's package carries the browser module"; failed=1; }
 for path in ./usr/bin/mirulex ./usr/libexec/mirulex/mirulex-local-service \
-    ./usr/libexec/mirulex/mirulex-browser-webengine.so ./usr/libexec/mirulex/mirulex-clipboard-keeper \
+    ./usr/libexec/mirulex/mirulex-clipboard-keeper \
     ./usr/share/mirulex/demo_vocabulary.json ./usr/share/doc/mirulex/README.md \
     ./usr/share/doc/mirulex/copyright ./usr/share/man/man1/mirulex.1.gz \
     ./usr/share/applications/org.mirulex.Mirulex.desktop \
@@ -82,7 +98,7 @@ else
 fi
 
 # Nothing of the build machine leaks in: every file belongs to root.
-if grep -v ' root/root ' <<<"$contents"; then
+if grep -v ' root/root ' <<<"$contents"$'\n'"$browser_contents"; then
     echo "FAIL: files not owned by root"
     failed=1
 fi

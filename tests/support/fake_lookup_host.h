@@ -64,6 +64,10 @@ class FakeLookupHost : public lookup::LookupHost {
         serviceChecks.append(address);
         return {address, ownServiceStarts};
     }
+    bool openInDesktopBrowser(const QString& address) override {
+        openedOnDesktop.append(address);
+        return true;
+    }
 
     [[nodiscard]] QString caption() const {
         return captions.isEmpty() ? QString() : captions.last();
@@ -73,6 +77,7 @@ class FakeLookupHost : public lookup::LookupHost {
     // The addresses the routes asked to have their service running, and what they were told.
     QStringList serviceChecks;
     bool ownServiceStarts = false;
+    QStringList openedOnDesktop;
     QStringList tabKeys;
     int selectedTab = -1;
     QString input;
