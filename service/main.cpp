@@ -14,16 +14,19 @@
 #include <thread>
 
 #include "author_page.h"
+#include "binary_watch.h"
 #include "data_location.h"
 #include "demo_answers.h"
 #include "dictionary_pages.h"
 #include "engines/engine_answers.h"
 #include "engines/engine_settings.h"
 #include "fault_endpoints.h"
+#include "host/socket_owners.h"
 #include "identify_page.h"
 #include "idle_stop.h"
 #include "offline/index_builder.h"
 #include "offline/offline_answers.h"
+#include "request_guard.h"
 #include "service_options.h"
 #include "stop_signal.h"
 #include "translation_pages.h"
@@ -47,8 +50,9 @@ sigset_t stopSignals() {
     return set;
 }
 
-void addRoutes(httplib::Server& server, const Answers& answers, const FaultMode& fault,
+void addRoutes(httplib::Server& server, const Answers& answers, const ServiceOptions& options,
                const StopSignal& stop) {
+    const FaultMode& fault = options.fault;
     const PageWrapper wrap = [&fault, &stop](httplib::Server::Handler page) {
         return withFault(fault, stop, std::move(page));
     };
@@ -57,7 +61,9 @@ void addRoutes(httplib::Server& server, const Answers& answers, const FaultMode&
     addIdentifyPage(server, answers, wrap);
     addWikiPages(server, answers, wrap);
     addAuthorPage(server);
-    addFaultEndpoints(server, stop);
+    if (options.testEndpoints) {
+        addFaultEndpoints(server, stop);
+    }
 }
 
 int bind(httplib::Server& server, std::uint16_t port) {
@@ -74,8 +80,14 @@ int bind(httplib::Server& server, std::uint16_t port) {
     return server.bind_to_port(host, port) ? port : -1;
 }
 
-// Another service already answering on the port means there is nothing to do.
+// Another service of our own user already answering on the port means there is nothing to do;
+// a listener of another user is never talked to.
 bool portAnswers(std::uint16_t port) {
+    if (mirulex::host::loopbackListener(mirulex::host::tcpSockets(), port,
+                                        mirulex::host::currentUid()) !=
+        mirulex::host::PortOwner::us) {
+        return false;
+    }
     httplib::Client client("127.0.0.1", port);
     client.set_connection_timeout(std::chrono::seconds(1));
     return static_cast<bool>(client.Get("/author/"));
@@ -164,11 +176,18 @@ int run(const ServiceOptions& options) {
     }
     const std::unique_ptr<Answers> answers = loadAnswers(options);
     IdleStop idle(options.idleLimit, stop);
-    server.set_pre_routing_handler([&idle](const httplib::Request&, httplib::Response&) {
-        idle.touch();
-        return httplib::Server::HandlerResponse::Unhandled;
-    });
-    addRoutes(server, *answers, options.fault, stop);
+    BinaryWatch binary(stop);
+    const auto ownPort = static_cast<std::uint16_t>(port);
+    server.set_pre_routing_handler(
+        [&idle, &binary, ownPort](const httplib::Request& request, httplib::Response& response) {
+            if (binary.replaced()) {
+                response.status = 503;
+                return httplib::Server::HandlerResponse::Handled;
+            }
+            idle.touch();
+            return guardRequest(request, response, ownPort);
+        });
+    addRoutes(server, *answers, options, stop);
     std::printf("listening on http://127.0.0.1:%d\n", port);
     std::fflush(stdout);
 

@@ -29,6 +29,10 @@ ServiceOptions parseServiceOptions(const std::vector<std::string>& arguments,
             options.buildIndexOnly = true;
             continue;
         }
+        if (option == "--test-endpoints") {
+            options.testEndpoints = true;
+            continue;
+        }
         if (option == "--demo") {
             options.dataFile = demoDataFile;
             continue;

@@ -17,6 +17,7 @@ struct ServiceOptions {
     QString settingsFile;                 // setting.ini with the [Engine] section; empty: default
     std::chrono::seconds idleLimit{600};  // 0: never stop
     bool buildIndexOnly = false;
+    bool testEndpoints = false;  // the /fault/... endpoints of the HTTP client tests
     FaultMode fault;
 };
 
@@ -29,7 +30,7 @@ struct ServiceOptions {
 inline constexpr const char* serviceUsage =
     "usage: mirulex-local-service [--port N] [--demo | --data FILE] [--index FILE]\n"
     "                             [--settings FILE] [--idle-seconds N] [--build-index]\n"
-    "                             [--fault MODE] [--fault-delay-ms N]\n"
+    "                             [--fault MODE] [--fault-delay-ms N] [--test-endpoints]\n"
     "  --port N           port on 127.0.0.1 (0 picks a free one; default 47810); when another\n"
     "                     service holds it, this one exits at once with status 0\n"
     "  --demo             answer from the demo vocabulary instead of the offline dictionaries\n"
@@ -40,6 +41,7 @@ inline constexpr const char* serviceUsage =
     "  --idle-seconds N   stop after N seconds without requests (default 600; 0: never)\n"
     "  --build-index      build the offline index if it is not up to date, then exit\n"
     "  --fault MODE       slow, no-markers, invalid-utf8, drop or oversized\n"
-    "  --fault-delay-ms N delay of the slow mode (default 3000)\n";
+    "  --fault-delay-ms N delay of the slow mode (default 3000)\n"
+    "  --test-endpoints   also answer the /fault/... endpoints of the tests\n";
 
 }  // namespace mirulex::service

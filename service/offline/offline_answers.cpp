@@ -167,6 +167,23 @@ bool isStructureWord(const QString& word) {
     return words.contains(word.toLower());
 }
 
+// A past tense or participle whose base the lookup used: "went", "stopped", "played".
+bool isEnglishPast(const QString& word) {
+    const QString lower = word.toLower();
+    const QString base = irregularBases().value(lower);
+    if (!base.isEmpty()) {
+        // Plurals and comparatives in the table are no past.
+        static const QSet<QString> notVerbs{
+            QStringLiteral("children"), QStringLiteral("better"), QStringLiteral("best"),
+            QStringLiteral("worse"),    QStringLiteral("worst"),  QStringLiteral("men"),
+            QStringLiteral("women"),    QStringLiteral("feet"),   QStringLiteral("teeth"),
+            QStringLiteral("mice"),     QStringLiteral("people"), QStringLiteral("has"),
+            QStringLiteral("does")};
+        return !notVerbs.contains(lower);
+    }
+    return lower.size() > 4 && lower.endsWith(QLatin1String("ed"));
+}
+
 // English and French inflections and elisions, tried in turn when a word itself is missing.
 QStringList wordForms(const QString& word, bool french) {
     static const QRegularExpression elision(QStringLiteral(R"(^(?:[ldjnmstc]|qu)['’])"),
@@ -374,7 +391,7 @@ QStringList OfflineAnswers::frenchOfWriting(const QString& writing) const {
 }
 
 QStringList OfflineAnswers::frenchOfWord(const QString& word) const {
-    const QStringList french = frenchOfWriting(word);
+    QStringList french = frenchOfWriting(word);
     const QString reading = hiraganaOf(readingOf(word));
     if (french.isEmpty() || reading.isEmpty() || reading == word) {
         return french;
@@ -459,6 +476,41 @@ QStringList OfflineAnswers::japaneseOfPhrase(const QString& text, bool french) c
     return {};
 }
 
+QString OfflineAnswers::pastOf(const QString& japanese) const {
+    // The past of a verb by its conjugation class in EDICT: 行く -> 行った, 飲む -> 飲んだ.
+    static const QHash<QString, QString> godan{{QStringLiteral("v5u"), QStringLiteral("った")},
+                                               {QStringLiteral("v5t"), QStringLiteral("った")},
+                                               {QStringLiteral("v5r"), QStringLiteral("った")},
+                                               {QStringLiteral("v5k-s"), QStringLiteral("った")},
+                                               {QStringLiteral("v5k"), QStringLiteral("いた")},
+                                               {QStringLiteral("v5g"), QStringLiteral("いだ")},
+                                               {QStringLiteral("v5s"), QStringLiteral("した")},
+                                               {QStringLiteral("v5m"), QStringLiteral("んだ")},
+                                               {QStringLiteral("v5b"), QStringLiteral("んだ")},
+                                               {QStringLiteral("v5n"), QStringLiteral("んだ")},
+                                               {QStringLiteral("v1"), QStringLiteral("た")}};
+    for (const EdictEntry& entry : dictionary_->japaneseEntries(japanese)) {
+        if ((entry.headword != japanese && entry.reading != japanese) || entry.senses.empty()) {
+            continue;
+        }
+        for (const QString& tag : entry.senses.front().tags) {
+            for (const QString& code : tag.split(u',')) {
+                if (const QString ending = godan.value(code); !ending.isEmpty()) {
+                    return japanese.chopped(1) + ending;
+                }
+                if (code == u"vk" && japanese.endsWith(u"来る")) {
+                    return japanese.chopped(1) + QStringLiteral("た");  // 来た
+                }
+                if (code == u"vs-i" && japanese.endsWith(u"する")) {
+                    return japanese.chopped(2) + QStringLiteral("した");
+                }
+            }
+        }
+        return japanese;
+    }
+    return japanese;
+}
+
 QStringList OfflineAnswers::japaneseOfRun(const QString& run, const QString& firstWord,
                                           bool french) const {
     // "looking for", "took off": the phrase of the first word's base form.
@@ -519,7 +571,12 @@ QString OfflineAnswers::toJapanese(const QString& text, bool french) const {
                 japanese =
                     isBareWord(surface, french) ? QStringList{} : japaneseOfWord(surface, french);
             }
-            gloss.addWord(surface, japanese.value(0));
+            QString shown = japanese.value(0);
+            // "went", "came home": the verb's past where EDICT gives its conjugation.
+            if (!french && !shown.isEmpty() && isEnglishPast(first.captured())) {
+                shown = pastOf(shown);
+            }
+            gloss.addWord(surface, shown);
             copiedUpTo = last.capturedEnd();
             at += length;
         }

@@ -45,6 +45,8 @@ class OfflineAnswers final : public Answers {
     // A run of words whose first word may be inflected: "looking for".
     [[nodiscard]] QStringList japaneseOfRun(const QString& run, const QString& firstWord,
                                             bool french) const;
+    // The past form of a Japanese verb, for a gloss of an English past; other words as given.
+    [[nodiscard]] QString pastOf(const QString& japanese) const;
     // MeCab's reading of a text that is one word, in katakana; empty otherwise.
     [[nodiscard]] QString readingOf(const QString& word) const;
     // A text of several words: the entries of its content words in order, each a link.

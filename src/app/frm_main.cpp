@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <utility>
 
+#include "app/lookup_input_hold.h"
 #include "capture/drag_handle.h"
 #include "capture/handle_pictures.h"
 #include "capture/selection_watcher.h"
@@ -15,6 +16,7 @@
 #include "host/desktop_factory.h"
 #include "host/qt/deferred_browser.h"
 #include "host/qt/rich_text_browser.h"
+#include "host/qt/shell_open.h"
 #include "lookup/mecab_reading.h"
 #include "lookup/own_service.h"
 #include "lookup/translation_route.h"
@@ -50,6 +52,7 @@ frmMain::frmMain(QString iniFile, LaunchCapture launchCapture,
     setWindowTitle(kAppTitle);
     createChildren();
     engine_ = std::make_unique<lookup::LookupEngine>(static_cast<LookupHost&>(*this), this);
+    inputHold_ = std::make_unique<LookupInputHold>(*this);
     load();
     qApp->installEventFilter(this);
 }
@@ -208,8 +211,14 @@ std::unique_ptr<HttpRequest> frmMain::fGetXMLHTTP() {
     return lookup::withServiceAutoStart(requestFactory_(), *serviceAutoStart_, requestFactory_);
 }
 
-bool frmMain::startOwnServiceIfDown(const QString& address) {
-    return serviceAutoStart_->startIfRefused(address);
+lookup::LookupHost::ServiceReach frmMain::reachService(const QString& address) {
+    const QString routed = serviceAutoStart_->route(address);
+    return {routed, serviceAutoStart_->startIfRefused(routed)};
+}
+
+bool frmMain::openInDesktopBrowser(const QString& address) {
+    QString directory;
+    return host::fShellOpen(address, QString(), directory);
 }
 
 std::unique_ptr<lookup::ReadingProvider> frmMain::createReadingProvider() {

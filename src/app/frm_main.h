@@ -26,6 +26,7 @@
 namespace mirulex {
 
 class DragHandle;
+class LookupInputHold;
 class SelectionWatcher;
 
 namespace commands {
@@ -96,7 +97,8 @@ class frmMain : public QWidget, private lookup::LookupHost {
     void setBlnBusy(bool busy) override { blnBusy_ = busy; }
     void showWarning(const QString& text) override;
     [[nodiscard]] std::unique_ptr<HttpRequest> fGetXMLHTTP() override;
-    bool startOwnServiceIfDown(const QString& address) override;
+    [[nodiscard]] ServiceReach reachService(const QString& address) override;
+    bool openInDesktopBrowser(const QString& address) override;
     [[nodiscard]] std::unique_ptr<lookup::ReadingProvider> createReadingProvider() override;
     [[nodiscard]] host::Browser& wb() override;
     [[nodiscard]] host::Browser& wiki() override;
@@ -189,6 +191,8 @@ class frmMain : public QWidget, private lookup::LookupHost {
     QString outputModeKey_;
     // Made by the first request to speak: most runs never speak.
     std::unique_ptr<host::Speaker> speaker_;
+    // Escape and the close box end a pending lookup.
+    std::unique_ptr<LookupInputHold> inputHold_;
 };
 
 }  // namespace mirulex

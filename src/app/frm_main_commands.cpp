@@ -103,8 +103,7 @@ void frmMain::onOptionsCommand(int index) {
         case menu::kHomePage: {
             QString directory = host::ownFolderMarker();
             // The default home page is a page of our own service, which the web browser needs up.
-            startOwnServiceIfDown(services_.homePage);
-            host::fShellOpen(services_.homePage, QString(), directory);
+            host::fShellOpen(reachService(services_.homePage).address, QString(), directory);
             break;
         }
         case menu::kAbout:

@@ -1,5 +1,6 @@
 #include <QApplication>
 
+#include "app/app_icon.h"
 #include "app/frm_main.h"
 #include "app/qt_translations.h"
 #include "capture/launch_capture.h"
@@ -22,6 +23,8 @@ int main(int argc, char** argv) {
     mirulex::installQtTranslations();
     // Lets the desktop match the window to the installed desktop entry and its icon.
     QGuiApplication::setDesktopFileName(mirulex::kDesktopEntryId);
+    // Taskbars read the icon from the window (_NET_WM_ICON); the dialogs take the same.
+    QApplication::setWindowIcon(mirulex::applicationIcon());
     // A second instance ends at once, before it touches the clipboard of the first.
     const mirulex::SingleInstance instance;
     if (!instance.acquired()) {

@@ -25,7 +25,7 @@ inline constexpr qsizetype kMaxEntries = 1000;
 // Longer texts are not kept: replaying a cut text would look up something else.
 inline constexpr qsizetype kMaxTextLength = 2000;
 // Every entry at its longest, with room for the escapes.
-inline constexpr qint64 kMaxFileBytes = 16 * 1024 * 1024;
+inline constexpr qint64 kMaxFileBytes = qint64{16} * 1024 * 1024;
 
 // How an entry reads in the history menu: its mode, then its text on one line, cut to a length
 // a menu can show.

@@ -13,8 +13,13 @@ QString encyclopediaAddress(const QString& base, const QString& text) {
 }
 
 void runEncyclopediaRoute(LookupHost& host, const QString& text) {
-    const QString address = encyclopediaAddress(host.services().encyclopedia, text);
-    host.startOwnServiceIfDown(address);
+    const QString address =
+        host.reachService(encyclopediaAddress(host.services().encyclopedia, text)).address;
+    // Without the browser module the article opens in the desktop's browser instead.
+    if (!host.wiki().hasEngine()) {
+        host.openInDesktopBrowser(address);
+        return;
+    }
     host.wiki().Navigate2(address);
 }
 

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "core/input_hold.h"
 #include "core/logging.h"
 #include "lookup/plain_http_exchange.h"
 
@@ -122,14 +123,18 @@ class NetworkHttpRequest final : public HttpRequest {
             qCInfo(lcLookup) << "Not fetched:" << method_ << addressForLog();
             return false;
         }
-        if (!fetch()) {
+        const QDeadlineTimer deadline(limits_.timeout);
+        if (!fetch(deadline)) {
             qCInfo(lcLookup) << "No answer from" << addressForLog();
             body_.clear();
             contentType_.clear();
+            timedOut_ = (timedOut_ || deadline.hasExpired()) && !lookupAbandoned();
             return false;
         }
         return true;
     }
+
+    [[nodiscard]] bool timedOut() const override { return timedOut_; }
 
     [[nodiscard]] QByteArray responseBody() const override { return body_; }
 
@@ -149,8 +154,7 @@ class NetworkHttpRequest final : public HttpRequest {
 
     // Redirects are followed here rather than by Qt: Qt 6.4 ends some redirect chains on a
     // kept-alive connection with an empty "status 100" reply that looks like success.
-    bool fetch() {
-        const QDeadlineTimer deadline(limits_.timeout);
+    bool fetch(const QDeadlineTimer& deadline) {
         QUrl url = url_;
         for (int redirects = 0;; ++redirects) {
             const Answer answer = url.scheme() == u"http"
@@ -162,7 +166,8 @@ class NetworkHttpRequest final : public HttpRequest {
             if (answer.redirectTarget.isEmpty()) {
                 return true;
             }
-            if (redirects == limits_.maxRedirects || !isFetchable(answer.redirectTarget)) {
+            if (redirects == limits_.maxRedirects || !isFetchable(answer.redirectTarget) ||
+                lookupAbandoned()) {
                 return false;
             }
             url = answer.redirectTarget;
@@ -172,6 +177,7 @@ class NetworkHttpRequest final : public HttpRequest {
     // Plain http, the local service's and most lookups', goes through the lighter client.
     Answer exchangePlain(const QUrl& url, const QDeadlineTimer& deadline) {
         PlainHttpAnswer answer = exchangePlainHttp(method_, url, deadline, limits_.maxBodyBytes);
+        timedOut_ = answer.timedOut;
         body_ = std::move(answer.body);
         contentType_ = std::move(answer.contentType);
         // A final answer has a status of 200 or more.
@@ -221,11 +227,12 @@ class NetworkHttpRequest final : public HttpRequest {
         timeout.start(
             std::chrono::ceil<std::chrono::milliseconds>(deadline.remainingTimeAsDuration()));
 
-        // Painting and timers go on while we wait; user input waits until the lookup is over.
+        // Painting and timers go on while we wait; user input waits until the lookup is over,
+        // but for the window's close, which drops the answer.
         QEventLoop loop;
         QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-        if (!reply->isFinished()) {
-            loop.exec(QEventLoop::ExcludeUserInputEvents);
+        if (!reply->isFinished() && !waitHoldingInput(loop)) {
+            refuse();
         }
         if (refused) {
             return {};
@@ -246,6 +253,7 @@ class NetworkHttpRequest final : public HttpRequest {
     QByteArray method_;
     QUrl url_;
     bool spent_{false};
+    bool timedOut_{false};
     QByteArray body_;
     QByteArray contentType_;
 };

@@ -31,6 +31,8 @@ class HttpRequest {
     [[nodiscard]] virtual QByteArray responseBody() const = 0;
     // The body as text, in the charset of Content-Type, else UTF-8.
     [[nodiscard]] virtual QString responseText() const = 0;
+    // True when send() failed because the time-out ran out first.
+    [[nodiscard]] virtual bool timedOut() const { return false; }
 };
 
 // A request object, or null when no request component can be had (no QCoreApplication).

@@ -62,6 +62,11 @@ void LookupEngine::sTranslate(int lngIndex, QString& strKey) {
     }
     host_.showSurface(surfaceFor(strKey));
     runRoute(strKey, *request, text);
+    // A blank result would say nothing of why.
+    if (request->timedOut()) {
+        host_.showSurface(ResultSurface::OutputPane);
+        host_.setOutputText(kTimedOutMessage);
+    }
     enterIdleState(host_);
 }
 

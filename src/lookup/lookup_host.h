@@ -14,6 +14,10 @@ namespace mirulex::lookup {
 inline const QString kNoRequestMessage =
     QStringLiteral("XMLHTTPオブジェクトの生成に失敗しました。");
 
+// Shown in the output pane when a lookup's service did not answer within the time-out.
+inline const QString kTimedOutMessage =
+    QStringLiteral("サービスから時間内に応答がなかったため、結果を表示できません。");
+
 // The three surfaces that share the result rectangle; each lookup shows exactly one.
 enum class ResultSurface { OutputPane, Dictionary, Encyclopedia };
 
@@ -50,9 +54,15 @@ class LookupHost {
     [[nodiscard]] virtual host::Browser& wbE() = 0;
     [[nodiscard]] virtual const settings::ServiceAddresses& services() const = 0;
 
-    // Before a browser loads a page of `address`: starts the program's own local service when
-    // the address is its and nothing listens there. True when it had to be started.
-    virtual bool startOwnServiceIfDown(const QString& /*address*/) { return false; }
+    // Where a browser loads a page of `address`: for the program's own local service, the port
+    // where a service of our own user runs, started when nothing listened there.
+    struct ServiceReach {
+        QString address;
+        bool started = false;
+    };
+    [[nodiscard]] virtual ServiceReach reachService(const QString& address) { return {address}; }
+    // Opens a web address in the desktop's own browser; false when there is none to ask.
+    virtual bool openInDesktopBrowser(const QString& /*address*/) { return false; }
 };
 
 }  // namespace mirulex::lookup

@@ -7,7 +7,11 @@
 #include <QTimer>
 #include <atomic>
 #include <chrono>
+#include <memory>
+#include <mutex>
 #include <thread>
+
+#include "core/input_hold.h"
 
 namespace mirulex {
 namespace {
@@ -24,6 +28,20 @@ std::string requestTarget(const QUrl& url) {
     return target.toStdString();
 }
 
+// One request and what came of it, owned jointly by the waiting caller and the worker.
+struct Exchange {
+    explicit Exchange(const QUrl& url)
+        : client(url.host(QUrl::FullyEncoded).toStdString(), url.port(80)) {}
+    httplib::Client client;
+    httplib::Request request;
+    httplib::Response response;
+    httplib::Error error = httplib::Error::Unknown;
+    QByteArray body;
+    std::mutex mutex;
+    std::atomic<bool> done{false};  // set under mutex
+    QEventLoop* waiting = nullptr;  // under mutex; null once the caller stopped waiting
+};
+
 std::chrono::milliseconds remaining(const QDeadlineTimer& deadline) {
     return std::max(std::chrono::milliseconds{1}, std::chrono::ceil<std::chrono::milliseconds>(
                                                       deadline.remainingTimeAsDuration()));
@@ -33,8 +51,10 @@ std::chrono::milliseconds remaining(const QDeadlineTimer& deadline) {
 
 PlainHttpAnswer exchangePlainHttp(const QByteArray& method, const QUrl& url,
                                   const QDeadlineTimer& deadline, qint64 maxBodyBytes) {
-    httplib::Client client(url.host(QUrl::FullyEncoded).toStdString(), url.port(80));
     const std::chrono::milliseconds budget = remaining(deadline);
+    // Shared with the worker: a wait the user abandons lets the worker finish on its own.
+    const auto exchange = std::make_shared<Exchange>(url);
+    httplib::Client& client = exchange->client;
     client.set_connection_timeout(budget);
     client.set_read_timeout(budget);
     client.set_write_timeout(budget);
@@ -43,52 +63,70 @@ PlainHttpAnswer exchangePlainHttp(const QByteArray& method, const QUrl& url,
     client.set_url_encode(false);
 
     const auto tooBig = [maxBodyBytes](qint64 bytes) { return bytes > maxBodyBytes; };
-    PlainHttpAnswer answer;
-    httplib::Request request;
+    httplib::Request& request = exchange->request;
     request.method = method.toStdString();
     request.path = requestTarget(url);
     request.headers = {{"User-Agent", "Mozilla/5.0"}};
-    request.response_handler = [&](const httplib::Response& response) {
+    request.response_handler = [tooBig](const httplib::Response& response) {
         const std::string length = response.get_header_value("Content-Length");
         return length.empty() || !tooBig(std::strtoll(length.c_str(), nullptr, 10));
     };
-    request.content_receiver = [&](const char* data, size_t size, uint64_t /*offset*/,
-                                   uint64_t /*total*/) {
-        answer.body.append(data, static_cast<qsizetype>(size));
-        return !tooBig(answer.body.size()) && !deadline.hasExpired();
+    Exchange* const shared = exchange.get();
+    request.content_receiver = [shared, tooBig, deadline](const char* data, size_t size,
+                                                          uint64_t /*offset*/, uint64_t /*total*/) {
+        shared->body.append(data, static_cast<qsizetype>(size));
+        return !tooBig(shared->body.size()) && !deadline.hasExpired();
     };
 
     QEventLoop loop;
-    std::atomic<bool> done{false};
-    httplib::Response response;
-    httplib::Error error = httplib::Error::Unknown;
-    std::thread worker([&] {
-        client.send(request, response, error);
-        done = true;
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    exchange->waiting = &loop;
+    std::thread worker([exchange] {
+        exchange->client.send(exchange->request, exchange->response, exchange->error);
+        const std::lock_guard lock(exchange->mutex);
+        exchange->done = true;
+        if (exchange->waiting != nullptr) {
+            QMetaObject::invokeMethod(exchange->waiting, &QEventLoop::quit, Qt::QueuedConnection);
+        }
     });
 
     bool timedOut = false;
     QTimer timeout;
     timeout.setSingleShot(true);
+    timeout.setTimerType(Qt::PreciseTimer);
     QObject::connect(&timeout, &QTimer::timeout, &loop, [&] {
         timedOut = true;
         client.stop();
         loop.quit();
     });
     timeout.start(budget);
-    // Painting and timers go on while we wait; user input waits until the lookup is over.
-    while (!done && !timedOut) {
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    bool abandoned = false;
+    while (!exchange->done && !timedOut && !abandoned) {
+        abandoned = !waitHoldingInput(loop);
+    }
+    {
+        const std::lock_guard lock(exchange->mutex);
+        exchange->waiting = nullptr;
+    }
+    if (abandoned) {
+        // The late answer is dropped; the worker ends when its socket call does.
+        client.stop();
+        worker.detach();
+        return {};
     }
     // After stop() the worker returns as soon as its socket call does.
     worker.join();
 
-    if (timedOut || error != httplib::Error::Success || tooBig(answer.body.size())) {
-        return {};
+    const httplib::Response& response = exchange->response;
+    if (timedOut || exchange->error != httplib::Error::Success || tooBig(exchange->body.size())) {
+        PlainHttpAnswer failed;
+        failed.timedOut = timedOut || exchange->error == httplib::Error::ConnectionTimeout ||
+                          deadline.hasExpired();
+        return failed;
     }
+    PlainHttpAnswer answer;
     answer.complete = true;
     answer.status = response.status;
+    answer.body = std::move(exchange->body);
     answer.contentType = QByteArray::fromStdString(response.get_header_value("Content-Type"));
     answer.location = QByteArray::fromStdString(response.get_header_value("Location"));
     return answer;

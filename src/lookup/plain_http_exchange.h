@@ -10,6 +10,7 @@ namespace mirulex {
 // reached, the answer was cut, the deadline passed or the body grew past its cap.
 struct PlainHttpAnswer {
     bool complete{false};
+    bool timedOut{false};  // not complete because the deadline passed
     int status{0};
     QByteArray body;
     QByteArray contentType;
@@ -18,8 +19,9 @@ struct PlainHttpAnswer {
 
 // One request to an http address, without following redirects. The exchange runs on a worker
 // thread while the caller waits in an event loop that lets timers and painting go on and holds
-// user input back. Qt's own client takes several milliseconds per request on loopback, most of
-// a lookup's time, where this takes a fraction of one.
+// user input back; the user closing the window abandons it at once. Qt's own client takes several
+// milliseconds per request on loopback, most of a lookup's time, where this takes a fraction of
+// one.
 [[nodiscard]] PlainHttpAnswer exchangePlainHttp(const QByteArray& method, const QUrl& url,
                                                 const QDeadlineTimer& deadline,
                                                 qint64 maxBodyBytes);

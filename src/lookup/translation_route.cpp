@@ -2,8 +2,10 @@
 
 #include <QEventLoop>
 #include <QTimer>
+#include <QUrl>
 
 #include "core/app_identity.h"
+#include "core/input_hold.h"
 #include "lookup/ansi_code_page.h"
 #include "lookup/url_encode.h"
 
@@ -37,6 +39,15 @@ std::optional<QString> scrapeResult(const QString& page) {
 
 }  // namespace
 
+bool isSameOrigin(const QString& address, const QString& other) {
+    const QUrl url(address);
+    const QUrl otherUrl(other);
+    const auto port = [](const QUrl& of) { return of.port(of.scheme() == u"https" ? 443 : 80); };
+    return url.isValid() && !url.host().isEmpty() && url.scheme() == otherUrl.scheme() &&
+           url.host().compare(otherUrl.host(), Qt::CaseInsensitive) == 0 &&
+           port(url) == port(otherUrl);
+}
+
 QString englishPageAddress(const QString& base) {
     return base + QStringLiteral("/world/english/");
 }
@@ -47,6 +58,9 @@ WebTranslationRoute::WebTranslationRoute(LookupHost& host, QObject* parent)
             &WebTranslationRoute::onDocumentComplete);
     connect(&host_.wbE(), &host::Browser::ProgressChange, this,
             &WebTranslationRoute::onProgressChange);
+    // The cancel flag is read back right after the signal returns.
+    connect(&host_.wbE(), &host::Browser::BeforeNavigate2, this,
+            &WebTranslationRoute::onBeforeNavigate2, Qt::DirectConnection);
 }
 
 void WebTranslationRoute::sTranslatePage(HttpRequest& request, QStringView prefix,
@@ -84,14 +98,18 @@ void WebTranslationRoute::translateInBrowser(const QString& text, EnglishDirecti
     if (!wbE.hasEngine()) {
         return;
     }
-    const QString englishPage = englishPageAddress(host_.services().translation);
+    const LookupHost::ServiceReach englishPage =
+        host_.reachService(englishPageAddress(host_.services().translation));
     // A service started just now was down when wbE last loaded the page.
-    if (host_.startOwnServiceIfDown(englishPage) || wbE.LocationURL() != englishPage) {
-        wbE.Navigate2(englishPage);
+    if (englishPage.started || wbE.LocationURL() != englishPage.address) {
+        wbE.Navigate2(englishPage.address);
     }
-    if (!waitWhileBusy()) {
+    // A page that is not the translation address's own (another site answered, or it sent the
+    // browser elsewhere) never gets the text.
+    if (!waitWhileBusy() || !isSameOrigin(wbE.LocationURL(), englishPage.address)) {
         return;
     }
+    formPage_ = englishPage.address;
     blnWebTranslating_ = true;
     wbE.setVisible(false);
     // A page that can't be filled ends the lookup here; the flag then stays set until wbE's next
@@ -121,8 +139,7 @@ bool WebTranslationRoute::waitWhileBusy() {
     QTimer::singleShot(std::chrono::seconds(host_.services().timeoutSeconds), &loop,
                        &QEventLoop::quit);
     // As during a web request: timers, painting and the engine go on, user input waits.
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    return !wbE.Busy();
+    return waitHoldingInput(loop) && !wbE.Busy();
 }
 
 void WebTranslationRoute::onDocumentComplete(const QString& url) {
@@ -136,11 +153,17 @@ void WebTranslationRoute::onDocumentComplete(const QString& url) {
         }
         blnWebTranslating_ = false;
         wbE.setVisible(false);
-        wbE.Navigate2(englishPageAddress(host_.services().translation));
+        wbE.Navigate2(host_.reachService(englishPageAddress(host_.services().translation)).address);
         wbE.setVisible(true);
         host_.setCaption(kAppTitle);
     }
     host_.focusInput();
+}
+
+void WebTranslationRoute::onBeforeNavigate2(const QString& url, bool* cancel) {
+    if (blnWebTranslating_ && !isSameOrigin(url, formPage_)) {
+        *cancel = true;
+    }
 }
 
 void WebTranslationRoute::onProgressChange() {

@@ -24,6 +24,8 @@ inline constexpr QStringView kPrefixCHJA = u"/world/chinese/?wb_lp=CHJA&before="
 // the translation page's form in the off-screen browser wbE.
 inline constexpr int kLongTextThreshold = 1000;
 [[nodiscard]] QString englishPageAddress(const QString& base);
+// Same scheme, host and port.
+[[nodiscard]] bool isSameOrigin(const QString& address, const QString& other);
 
 // Machine translation by the translation pages, and the event handlers of wbE.
 class WebTranslationRoute : public QObject {
@@ -44,9 +46,13 @@ class WebTranslationRoute : public QObject {
     [[nodiscard]] bool waitWhileBusy();
     void onDocumentComplete(const QString& url);
     void onProgressChange();
+    // The text goes only to the form of the translation address, and only back to it.
+    void onBeforeNavigate2(const QString& url, bool* cancel);
 
     LookupHost& host_;
     bool blnWebTranslating_ = false;
+    // The english page as it was loaded for the lookup in progress.
+    QString formPage_;
 };
 
 }  // namespace mirulex::lookup

@@ -24,7 +24,7 @@ class FakeBrowser : public host::Browser {
 
     void Navigate2(const QString& url) override {
         navigations.append(url);
-        location = url;
+        location = redirectTo.isEmpty() ? url : redirectTo;
     }
     [[nodiscard]] bool hasEngine() const override { return engine; }
     [[nodiscard]] QString LocationURL() const override { return location; }
@@ -93,6 +93,8 @@ class FakeBrowser : public host::Browser {
     }
     void fireDocumentComplete(const QString& url) { emit DocumentComplete(url); }
 
+    // Where every navigation ends up, as after a server's redirect; empty: where it was sent.
+    QString redirectTo;
     bool hasDocument = true;
     bool engine = true;
     bool busy = false;

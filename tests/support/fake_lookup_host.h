@@ -60,9 +60,13 @@ class FakeLookupHost : public lookup::LookupHost {
     [[nodiscard]] host::Browser& wiki() override { return wikiBrowser; }
     [[nodiscard]] host::Browser& wbE() override { return wbEBrowser; }
     [[nodiscard]] const settings::ServiceAddresses& services() const override { return addresses; }
-    bool startOwnServiceIfDown(const QString& address) override {
+    ServiceReach reachService(const QString& address) override {
         serviceChecks.append(address);
-        return ownServiceStarts;
+        return {address, ownServiceStarts};
+    }
+    bool openInDesktopBrowser(const QString& address) override {
+        openedOnDesktop.append(address);
+        return true;
     }
 
     [[nodiscard]] QString caption() const {
@@ -73,6 +77,7 @@ class FakeLookupHost : public lookup::LookupHost {
     // The addresses the routes asked to have their service running, and what they were told.
     QStringList serviceChecks;
     bool ownServiceStarts = false;
+    QStringList openedOnDesktop;
     QStringList tabKeys;
     int selectedTab = -1;
     QString input;

@@ -18,13 +18,17 @@ constexpr int stopTimeoutMs = 5000;
 
 }  // namespace
 
-LocalService::LocalService(const QStringList& extraArguments, const QString& program, Data data) {
+LocalService::LocalService(const QStringList& extraArguments, const QString& program, Data data,
+                           Endpoints endpoints) {
     process_.setProgram(program.isEmpty() ? LocalService::program() : program);
     const QStringList dataArguments = data == Data::demo
                                           ? QStringList{QStringLiteral("--demo")}
                                           : QStringList{QStringLiteral("--index"), offlineIndex()};
-    process_.setArguments(QStringList{QStringLiteral("--port"), QStringLiteral("0")} +
-                          dataArguments + extraArguments);
+    QStringList arguments{QStringLiteral("--port"), QStringLiteral("0")};
+    if (endpoints == Endpoints::withFaults) {
+        arguments += QStringLiteral("--test-endpoints");
+    }
+    process_.setArguments(arguments + dataArguments + extraArguments);
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process_.start();
     if (!process_.waitForStarted(startTimeoutMs)) {

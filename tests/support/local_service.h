@@ -15,13 +15,16 @@ class LocalService {
     // dictionaries answer from the index that the test run builds once (the offline_index
     // fixture).
     enum class Data { demo, offline };
+    // The tests of HTTP clients aim at the fault endpoints, which a user's service never has.
+    enum class Endpoints { withFaults, asInstalled };
     explicit LocalService(const QStringList& extraArguments = {}, const QString& program = {},
-                          Data data = Data::demo);
+                          Data data = Data::demo, Endpoints endpoints = Endpoints::withFaults);
     ~LocalService();
     Q_DISABLE_COPY_MOVE(LocalService)
 
     [[nodiscard]] QString baseUrl() const;  // "http://127.0.0.1:PORT"
     [[nodiscard]] quint16 port() const;
+    [[nodiscard]] bool isRunning() const { return process_.state() != QProcess::NotRunning; }
 
     // The index the offline service of the tests answers from.
     [[nodiscard]] static QString offlineIndex();

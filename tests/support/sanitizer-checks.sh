@@ -1,8 +1,8 @@
 #!/bin/sh
 # Builds, with clang in trees of their own under OUT, the offline index's tests under
-# ThreadSanitizer and the fuzz targets of the offline readers under AddressSanitizer, and runs
-# them: the tests once, each fuzz target for SECONDS from its seeds. Exits 77 (skipped) without
-# clang.
+# ThreadSanitizer and the fuzz targets of the offline readers and the request decoding under
+# AddressSanitizer, and runs them: the tests once, each fuzz target for SECONDS from its seeds.
+# Exits 77 (skipped) without clang.
 #   sanitizer-checks.sh SOURCE OUT [SECONDS]
 set -eu
 source=$1
@@ -30,14 +30,14 @@ configure "$out/fuzz" "address,undefined,fuzzer-no-link"
 ninja -C "$out/fuzz" -j "$jobs" fuzz_targets
 corpus=$(mktemp -d "${TMPDIR:-/tmp}/mirulex-fuzz.XXXXXX")
 trap 'rm -rf "$corpus"' EXIT INT TERM
-for target in index_file edict dictd; do
+for target in index_file edict dictd request_decoding; do
     mkdir -p "$corpus/$target"
     if [ -d "$source/tests/fuzz/corpus/$target" ]; then
         cp "$source/tests/fuzz/corpus/$target/"* "$corpus/$target/"
     fi
 done
 "$out/fuzz/tests/fuzz/index_seed" "$corpus/index_file/seed"
-for target in index_file edict dictd; do
+for target in index_file edict dictd request_decoding; do
     echo "fuzzing the $target reader for $seconds s"
     log="$out/fuzz/$target.log"
     if ! UBSAN_OPTIONS=halt_on_error=1 "$out/fuzz/tests/fuzz/${target}_fuzz" \

@@ -4,13 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
 #include <QStringDecoder>
+#include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QUrl>
+#include <cstdio>
 #include <memory>
+
+#include "support/wait_until.h"
 
 namespace mirulex {
 namespace {
@@ -446,6 +453,90 @@ TEST(LocalServiceFaultMode, SlowStillAnswers) {
     const test::LocalService faulty({QStringLiteral("--fault"), QStringLiteral("slow"),
                                      QStringLiteral("--fault-delay-ms"), QStringLiteral("200")});
     EXPECT_EQ(scrapedAfter(fetch(catPage(faulty)).text()), QStringLiteral("cat"));
+}
+
+}  // namespace
+}  // namespace mirulex
+
+namespace mirulex {
+namespace {
+
+// One request written by hand, so its Host header is whatever the case needs; the answer's
+// head and body as they came.
+QByteArray rawExchange(quint16 port, const QByteArray& request) {
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    if (!socket.waitForConnected(10000)) {
+        return {};
+    }
+    socket.write(request);
+    QByteArray answer;
+    while (socket.waitForReadyRead(10000)) {
+        answer += socket.readAll();
+    }
+    return answer + socket.readAll();
+}
+
+QByteArray getWithHost(quint16 port, const QByteArray& path, const QByteArray& host) {
+    return rawExchange(port,
+                       "GET " + path + " HTTP/1.1\r\nHost: " + host +
+                           "\r\nOrigin: http://attacker.example\r\nConnection: close\r\n\r\n");
+}
+
+TEST(LocalServiceAsInstalled, HasNoFaultEndpoints) {
+    const test::LocalService service({}, {}, test::LocalService::Data::demo,
+                                     test::LocalService::Endpoints::asInstalled);
+    for (const char* path :
+         {"/fault/redirect-to?url=http%3A%2F%2Fexample.invalid%2F", "/fault/status?code=200",
+          "/fault/bytes", "/fault/hostile/page", "/fault/drop", "/fault/slow?ms=1"}) {
+        SCOPED_TRACE(path);
+        const Answer answer = fetch(service.baseUrl() + QString::fromLatin1(path));
+        EXPECT_EQ(answer.status, 404);
+        EXPECT_TRUE(answer.location.isEmpty());
+    }
+    EXPECT_EQ(fetch(service.baseUrl() + QStringLiteral("/author/")).status, 200);
+}
+
+// A page whose name was rebound to 127.0.0.1 sends its own name as the Host.
+TEST_F(LocalServiceTest, AnswersOnlyUnderItsOwnNames) {
+    const quint16 port = service->port();
+    const QByteArray own = ":" + QByteArray::number(port);
+    struct Case {
+        QByteArray host;
+        int status;
+    };
+    for (const Case& c :
+         {Case{"127.0.0.1" + own, 200}, Case{"localhost" + own, 200}, Case{"LocalHost" + own, 200},
+          Case{"[::1]" + own, 200}, Case{"attacker.example" + own, 400}, Case{"127.0.0.1", 400},
+          Case{"localhost", 400}, Case{"127.0.0.1:1" + own, 400}, Case{"127.0.0.2" + own, 400},
+          Case{"", 400}}) {
+        SCOPED_TRACE(c.host.toStdString());
+        const QByteArray answer = getWithHost(port, "/author/", c.host);
+        EXPECT_TRUE(answer.startsWith("HTTP/1.1 " + QByteArray::number(c.status)))
+            << answer.left(200).toStdString();
+        EXPECT_FALSE(answer.toLower().contains("access-control-"));
+    }
+    // No Host at all.
+    EXPECT_TRUE(rawExchange(port, "GET /author/ HTTP/1.0\r\n\r\n").startsWith("HTTP/1.1 400"));
+}
+
+TEST(LocalServiceBinary, StopsWhenItsProgramFileIsReplaced) {
+    QTemporaryDir folder;
+    const QString copy = folder.filePath(QStringLiteral("mirulex-local-service"));
+    ASSERT_TRUE(QFile::copy(test::LocalService::program(), copy));
+    test::LocalService service(
+        {QStringLiteral("--data"), QFileInfo(test::LocalService::program()).absolutePath() +
+                                       QStringLiteral("/../../share/mirulex/demo_vocabulary.json")},
+        copy);
+    ASSERT_NE(service.port(), 0);
+    ASSERT_EQ(fetch(service.baseUrl() + QStringLiteral("/author/")).status, 200);
+    // As a package upgrade does it: a new file renamed over the old one.
+    const QString next = copy + QStringLiteral(".new");
+    ASSERT_TRUE(QFile::copy(test::LocalService::program(), next));
+    ASSERT_EQ(::rename(QFile::encodeName(next).constData(), QFile::encodeName(copy).constData()),
+              0);
+    EXPECT_NE(fetch(service.baseUrl() + QStringLiteral("/author/")).status, 200);
+    EXPECT_TRUE(test::waitUntil([&] { return !service.isRunning(); }, std::chrono::seconds(10)));
 }
 
 }  // namespace

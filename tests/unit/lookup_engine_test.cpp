@@ -320,6 +320,27 @@ TEST_F(LongTextTest, ResultPageWithoutAfterKeepsTheOutputAndClearsTheFlag) {
     EXPECT_EQ(host.wbEBrowser.location, englishPage);
 }
 
+// The text goes into the form of the translation address alone, and only back to that address.
+TEST_F(LongTextTest, APageOfAnotherOriginNeverGetsTheText) {
+    host.wbEBrowser.location = QStringLiteral("about:blank");
+    host.wbEBrowser.redirectTo = QStringLiteral("http://127.0.0.1:9/world/english/");
+    translate(engine, QStringLiteral("英→日"));
+    EXPECT_EQ(host.wbEBrowser.innerTextByName.value(QStringLiteral("before")), QString());
+    EXPECT_TRUE(host.wbEBrowser.clicks.isEmpty());
+    EXPECT_FALSE(engine.blnWebTranslating());
+}
+
+TEST_F(LongTextTest, TheFormSubmitsOnlyToTheTranslationAddress) {
+    translate(engine, QStringLiteral("英→日"));
+    ASSERT_TRUE(engine.blnWebTranslating());
+    for (const char* elsewhere :
+         {"http://127.0.0.1:9/steal", "http://translate.test:8080/world/english/",
+          "https://translate.test/world/english/", "http://evil.test/world/english/"}) {
+        EXPECT_FALSE(host.wbEBrowser.clickLink(QString::fromLatin1(elsewhere))) << elsewhere;
+    }
+    EXPECT_TRUE(host.wbEBrowser.clickLink(QStringLiteral("http://translate.test/world/english/")));
+}
+
 TEST_F(LongTextTest, LoadsTheEnglishPageFirstWhenElsewhere) {
     host.wbEBrowser.location = QStringLiteral("about:blank");
     translate(engine, QStringLiteral("英→日"));

@@ -138,7 +138,10 @@ INSTANTIATE_TEST_SUITE_P(
         GlossCase{"EnglishPastAndArticles", "英→日",
                   QStringLiteral("The weather is nice today, so we went to the park."),
                   QStringLiteral("The weather(天気) is nice(好ましい) today(今日), so(だから) "
-                                 "we(我々) went(行く) to the park(公園).")},
+                                 "we(我々) went(行った) to the park(公園).")},
+        GlossCase{"EnglishPastForms", "英→日", QStringLiteral("She ate and drank, then came home."),
+                  QStringLiteral("She(彼女) ate(食べた) and(然して) drank(飲んだ), then(じゃ) came "
+                                 "home(帰った).")},
         GlossCase{"EnglishPhrases", "英→日",
                   QStringLiteral("Good morning. I am looking for the post office."),
                   QStringLiteral("Good morning(おはよう). I(私) am looking for(探す) the post "

@@ -5,10 +5,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <map>
 
 #include "host/process_launcher.h"
 #include "support/local_service.h"
@@ -227,6 +231,88 @@ INSTANTIATE_TEST_SUITE_P(States, ServiceWhileItsIndexLoadsTest,
                          [](const testing::TestParamInfo<IndexState>& test) {
                              return test.param.name;
                          });
+
+}  // namespace
+}  // namespace mirulex::lookup
+
+namespace mirulex::lookup {
+namespace {
+
+// Where requests for our own service go, by who owns which port; no process is started.
+class ServiceRouteTest : public testing::Test {
+  protected:
+    ServiceAutoStart autoStart() {
+        return {QStringLiteral("http://127.0.0.1:47810"), [](quint16) { return false; },
+                std::chrono::seconds(1), record_,
+                [this](quint16 port) {
+                    const auto found = owners_.find(port);
+                    return found == owners_.end() ? host::PortOwner::nobody : found->second;
+                }};
+    }
+    void writeRecord(quint16 port) const {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(record_).absolutePath()));
+        QFile file(record_);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray::number(port) + '\n');
+    }
+    [[nodiscard]] quint16 recorded() const {
+        QFile file(record_);
+        return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toUShort() : 0;
+    }
+    static QString page(quint16 port) {
+        return QStringLiteral("http://127.0.0.1:%1/dsearch?p=x").arg(port);
+    }
+
+    QTemporaryDir folder_;
+    const QString record_ = folder_.filePath(QStringLiteral("mirulex/service-port"));
+    std::map<quint16, host::PortOwner> owners_;
+};
+
+TEST_F(ServiceRouteTest, OurOwnOrAFreePortKeepsTheAddress) {
+    for (const host::PortOwner owner : {host::PortOwner::us, host::PortOwner::nobody}) {
+        owners_[47810] = owner;
+        EXPECT_EQ(autoStart().route(page(47810)), page(47810));
+    }
+    EXPECT_EQ(recorded(), 0);
+}
+
+TEST_F(ServiceRouteTest, AnotherUsersPortMovesOursToARecordedFreeOne) {
+    owners_[47810] = host::PortOwner::someoneElse;
+    ServiceAutoStart start = autoStart();
+    const QString routed = start.route(page(47810));
+    const quint16 moved = recorded();
+    ASSERT_NE(moved, 0);
+    EXPECT_NE(moved, 47810);
+    EXPECT_EQ(routed, page(moved));
+    EXPECT_TRUE(start.isOwnService(routed));
+    // The next lookup keeps to it.
+    EXPECT_EQ(start.route(page(47810)), page(moved));
+}
+
+TEST_F(ServiceRouteTest, ARecordedServiceOfOursIsUsedAndAForeignOneReplaced) {
+    owners_[47810] = host::PortOwner::someoneElse;
+    writeRecord(50123);
+    owners_[50123] = host::PortOwner::us;
+    EXPECT_EQ(autoStart().route(page(47810)), page(50123));
+    // Ours moved away earlier and runs on: used rather than starting a second on 47810.
+    owners_[47810] = host::PortOwner::nobody;
+    EXPECT_EQ(autoStart().route(page(47810)), page(50123));
+    // Another user took the recorded port meanwhile.
+    owners_[47810] = host::PortOwner::someoneElse;
+    owners_[50123] = host::PortOwner::someoneElse;
+    const QString routed = autoStart().route(page(47810));
+    EXPECT_NE(recorded(), 50123);
+    EXPECT_EQ(routed, page(recorded()));
+}
+
+TEST_F(ServiceRouteTest, OtherAddressesAreUsedAsTheyAre) {
+    owners_[8080] = host::PortOwner::someoneElse;
+    for (const QString& address :
+         {QStringLiteral("http://127.0.0.1:8080/x"), QStringLiteral("https://127.0.0.1:47810/x"),
+          QStringLiteral("http://example.test:47810/x")}) {
+        EXPECT_EQ(autoStart().route(address), address);
+    }
+}
 
 }  // namespace
 }  // namespace mirulex::lookup

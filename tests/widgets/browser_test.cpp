@@ -8,14 +8,18 @@
 #include <QAction>
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QEventLoop>
 #include <QMenu>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTimer>
+#include <QUrl>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <QWebEngineView>
 #include <QWidget>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -88,6 +92,39 @@ class PageServer {
              "document.getElementById('answer').innerText ="
              " (c ? 'confirmed' : 'declined') + '/' + p;"
              "</script></body></html>");
+        // Reaches for another service of the machine in every way a page can; ?to= names it.
+        server_.Get("/hostile", [](const httplib::Request& request, httplib::Response& response) {
+            const std::string to = request.get_param_value("to");
+            response.set_content("<html><body><p id=\"done\">no</p><img src=\"" + to +
+                                     "/img\">"
+                                     "<iframe src=\"" +
+                                     to +
+                                     "/frame\"></iframe>"
+                                     "<link rel=\"stylesheet\" href=\"" +
+                                     to +
+                                     "/css\">"
+                                     "<form id=\"steal\" method=\"post\" action=\"" +
+                                     to +
+                                     "/form\">"
+                                     "<input name=\"t\" value=\"secret\"></form><script>"
+                                     "fetch('" +
+                                     to +
+                                     "/fetch', {mode: 'no-cors'}).catch(() => {});"
+                                     "const x = new XMLHttpRequest(); x.open('GET', '" +
+                                     to +
+                                     "/xhr'); x.send();"
+                                     "new Image().src = '" +
+                                     to +
+                                     "/image';"
+                                     "window.open('" +
+                                     to +
+                                     "/popup');"
+                                     "localStorage.setItem('kept', 'yes');"
+                                     "document.cookie = 'kept=yes; max-age=86400';"
+                                     "document.getElementById('done').innerText = 'yes';"
+                                     "</script></body></html>",
+                                 "text/html; charset=utf-8");
+        });
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
     }
@@ -135,6 +172,38 @@ class RefusingPort {
   private:
     int socket_;
     int port_ = 0;
+};
+
+// Another service of the user's on loopback, counting whatever reaches it.
+class Bystander {
+  public:
+    Bystander() {
+        server_.set_pre_routing_handler([this](const httplib::Request&, httplib::Response&) {
+            ++hits_;
+            return httplib::Server::HandlerResponse::Unhandled;
+        });
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+    }
+    ~Bystander() {
+        server_.stop();
+        thread_.join();
+    }
+    Bystander(const Bystander&) = delete;
+    Bystander& operator=(const Bystander&) = delete;
+    Bystander(Bystander&&) = delete;
+    Bystander& operator=(Bystander&&) = delete;
+
+    [[nodiscard]] int hits() const { return hits_; }
+    [[nodiscard]] QString url(const QString& host) const {
+        return QStringLiteral("http://%1:%2").arg(host).arg(port_);
+    }
+
+  private:
+    httplib::Server server_;
+    std::atomic<int> hits_{0};
+    int port_ = 0;
+    std::thread thread_;
 };
 
 // What a browser reported; cancelWhen decides BeforeNavigate2.
@@ -476,6 +545,34 @@ TEST_F(BrowserTest, ContextMenuReadsJapaneseAndOffersOnlyWhatWorks) {
     }
     menu->close();
     EXPECT_EQ(captions, QStringList({"戻る", "進む", "再読み込み"}));
+}
+
+// A page loaded from one loopback origin reaches no other one: not by sub-resources, frames,
+// scripts' requests, pop-ups or forms; and what it stores dies with the browser.
+TEST_F(BrowserTest, HostilePageReachesNoOtherServiceOfTheMachine) {
+    const Bystander bystander;
+    for (const QString& host : {QStringLiteral("127.0.0.1"), QStringLiteral("localhost")}) {
+        SCOPED_TRACE(host.toStdString());
+        WebEngineBrowser& browser = open({.pageJavaScript = true});
+        const QString page = server->url(QStringLiteral("/hostile?to=")) +
+                             QString::fromLatin1(QUrl::toPercentEncoding(bystander.url(host)));
+        ASSERT_TRUE(load(browser, page, recorded.size() - 1));
+        ASSERT_TRUE(
+            waitUntil([&] { return browser.innerTextById(QStringLiteral("done")) == u"yes"; }));
+        // The page's own origin still works for the program.
+        EXPECT_TRUE(browser.clickById(QStringLiteral("done")));
+        evaluateInEngine(browser, QStringLiteral("document.getElementById('steal').submit(); 1"));
+        test::waitUntil([] { return false; }, 1500ms);
+        EXPECT_EQ(bystander.hits(), 0);
+    }
+    // An off-the-record profile: nothing in the user's folders.
+    for (const auto location :
+         {QStandardPaths::AppDataLocation, QStandardPaths::CacheLocation,
+          QStandardPaths::GenericDataLocation, QStandardPaths::GenericCacheLocation}) {
+        const QString folder = QStandardPaths::writableLocation(location);
+        EXPECT_FALSE(QDir(folder + QStringLiteral("/QtWebEngine")).exists())
+            << folder.toStdString();
+    }
 }
 
 }  // namespace

@@ -394,7 +394,6 @@ bool hasState(AtspiAccessible* object, AtspiStateType state) {
 }  // namespace
 
 struct AtspiProbe::State {
-    bool joined = false;
     std::map<qint64, Object> applications;
     // When each process was last looked for on the bus and not found (a toolkit without
     // accessible widgets, such as a terminal's): asking again costs a question per application.
@@ -413,12 +412,22 @@ struct AtspiProbe::State {
     };
     Documents documents;
 
-    bool join() {
-        if (!joined) {
-            joined = atspi_init() >= 0;
+    bool join() { return busReachable(); }
+
+    // Once for the process: libatspi keeps the outcome of its first start. Without a bus (the
+    // session's has gone), its next call would end the process, so there is no probing then.
+    static bool busReachable() {
+        static const bool reachable = [] {
+            const bool started = atspi_init() == 0;
             atspi_set_timeout(kCallTimeoutMs, kCallTimeoutMs);
-        }
-        return joined;
+            if (!started) {
+                qCWarning(lcCapture,
+                          "The accessibility bus cannot be reached: text under the pointer and "
+                          "selections in web pages are not read in this run");
+            }
+            return started;
+        }();
+        return reachable;
     }
 
     bool isPaused(qint64 pid) {

@@ -52,7 +52,7 @@ OwnFileContents readOwnFile(const QString& path, qint64 maxBytes) {
         return {OwnFileStatus::TooLarge, {}};
     }
     QByteArray bytes;
-    constexpr qsizetype kChunk = 64 * 1024;
+    constexpr qsizetype kChunk = qsizetype{64} * 1024;
     // The size is read again as the file is: it may grow between the fstat and the reads.
     while (true) {
         const qsizetype used = bytes.size();

@@ -93,7 +93,7 @@ class QtSpeaker final : public Speaker {
     QtSpeaker(ProblemSink problems, QString engine) : problems_(std::move(problems)) {
         // Reports travel back to the thread that made the speaker.
         QPointer<QObject> home = &home_;
-        engine_ = new Engine(std::move(engine), [home, this](SpeechProblem p, QLocale l) {
+        engine_ = new Engine(std::move(engine), [home, this](SpeechProblem p, const QLocale& l) {
             QMetaObject::invokeMethod(
                 home.data(), [this, p, l] { problems_(p, l); }, Qt::QueuedConnection);
         });

@@ -3,8 +3,6 @@
 #include <QCoreApplication>
 #include <QCursor>
 
-#include "host/atspi/accessibility_switch.h"
-
 namespace mirulex::host {
 
 QPoint WaylandDesktop::cursorPosition() const {
@@ -20,7 +18,7 @@ std::optional<QString> WaylandDesktop::activeSelection() {
 }
 
 void WaylandDesktop::switchOnAccessibility() {
-    switchOnAccessibilityBus();
+    accessibility_.switchOn();
 }
 
 }  // namespace mirulex::host

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "host/atspi/accessibility_switch.h"
 #include "host/atspi/atspi_probe.h"
 #include "host/desktop.h"
 
@@ -36,12 +37,14 @@ class WaylandDesktop final : public Desktop {
         return std::nullopt;
     }
     [[nodiscard]] std::optional<QString> activeSelection() override;
+    // Sets org.a11y.Status IsEnabled on the session bus, until the desktop is destroyed.
     void switchOnAccessibility() override;
     [[nodiscard]] bool isTerminalWindow(WindowId /*window*/) override { return false; }
     void releaseModifiers(std::chrono::milliseconds /*patience*/) override {}
 
   private:
     AtspiProbe atspi_;
+    AccessibilitySwitch accessibility_;
 };
 
 }  // namespace mirulex::host

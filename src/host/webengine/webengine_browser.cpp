@@ -17,6 +17,7 @@
 
 #include "host/webengine/document_scripts.h"
 #include "host/webengine/page_actions.h"
+#include "host/webengine/private_network_guard.h"
 #include "host/webengine/process_setup.h"
 #include "host/webengine/silent_page.h"
 
@@ -93,6 +94,7 @@ void WebEngineBrowser::Navigate2(const QString& url) {
         return;
     }
     approvedUrl_ = target;
+    guard_->allow(target);
     busy_ = true;
     page_->load(target);
 }
@@ -184,6 +186,8 @@ void WebEngineBrowser::ensureEngine() {
     // the page before its profile.
     auto* view = new QWebEngineView(container_);
     auto* profile = new QWebEngineProfile(container_);
+    guard_ = new PrivateNetworkGuard(profile);
+    profile->setUrlRequestInterceptor(guard_);
     auto* page = new SilentPage(profile, view);
     applySettings(page->settings(), options_);
     page->setSilent(silent_);

@@ -14,6 +14,8 @@ class QWebEngineLoadingInfo;
 
 namespace mirulex::host {
 
+class PrivateNetworkGuard;
+
 class SilentPage;
 
 // Browser on Qt WebEngine, shown in a plain container widget that the window lays out. The
@@ -80,6 +82,8 @@ class WebEngineBrowser : public WidgetBrowser {
     // The address that Navigate2 already raised BeforeNavigate2 for, so the engine's own
     // request for it is not raised a second time.
     QUrl approvedUrl_;
+    // Owned by the profile; set with the engine.
+    PrivateNetworkGuard* guard_ = nullptr;
     // The blank page without an engine, the scripts written into it, what setBodyInnerHtml wrote
     // into the current document, and the count of navigations.
     BlankPage<QString> blank_;

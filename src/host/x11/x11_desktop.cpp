@@ -1,10 +1,6 @@
 #include "host/x11/x11_desktop.h"
 
 #include <QCoreApplication>
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusPendingCall>
-#include <QDBusVariant>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QRect>
@@ -14,7 +10,6 @@
 #include <vector>
 
 #include "core/logging.h"
-#include "host/atspi/accessibility_switch.h"
 #include "host/x11/terminal_classes.h"
 #include "host/x11/x11_selection.h"
 #include "host/x11/xlib_helpers.h"
@@ -306,7 +301,7 @@ std::optional<DocumentSelection> X11Desktop::documentSelection(WindowId window,
 }
 
 void X11Desktop::switchOnAccessibility() {
-    switchOnAccessibilityBus();
+    accessibility_.switchOn();
 }
 
 bool X11Desktop::isTerminalWindow(WindowId window) {

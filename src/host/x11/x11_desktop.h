@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "host/atspi/accessibility_switch.h"
 #include "host/atspi/atspi_probe.h"
 #include "host/desktop.h"
 
@@ -39,7 +40,7 @@ class X11Desktop final : public Desktop {
                                                                      QPoint screenPoint) override;
     // Not asked here: the PRIMARY selection of the window in front answers the same question.
     [[nodiscard]] std::optional<QString> activeSelection() override { return std::nullopt; }
-    // Sets org.a11y.Status IsEnabled on the session bus.
+    // Sets org.a11y.Status IsEnabled on the session bus, until the desktop is destroyed.
     void switchOnAccessibility() override;
     // By the window's WM_CLASS, else by an object of role terminal in its application.
     [[nodiscard]] bool isTerminalWindow(WindowId window) override;
@@ -52,6 +53,7 @@ class X11Desktop final : public Desktop {
 
     std::unique_ptr<Connection> connection_;
     AtspiProbe atspi_;
+    AccessibilitySwitch accessibility_;
 };
 
 }  // namespace mirulex::host

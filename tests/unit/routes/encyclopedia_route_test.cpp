@@ -46,6 +46,19 @@ TEST(EncyclopediaRouteTest, NavigatesWikiToTheArticle) {
     EXPECT_EQ(host.serviceChecks, host.wikiBrowser.navigations);
     EXPECT_TRUE(host.wbBrowser.navigations.isEmpty());
     EXPECT_EQ(host.requestsCreated, 0);
+    EXPECT_TRUE(host.openedOnDesktop.isEmpty());
+}
+
+TEST(EncyclopediaRouteTest, WithoutAnEngineTheDesktopsBrowserOpensTheArticle) {
+    test::FakeLookupHost host;
+    host.addresses.encyclopedia = kBase;
+    host.wikiBrowser.engine = false;
+
+    runEncyclopediaRoute(host, QStringLiteral("Qt"));
+
+    EXPECT_EQ(host.openedOnDesktop, QStringList{kBase + QStringLiteral("/wiki/Qt")});
+    EXPECT_EQ(host.serviceChecks, host.openedOnDesktop);
+    EXPECT_TRUE(host.wikiBrowser.navigations.isEmpty());
 }
 
 }  // namespace
