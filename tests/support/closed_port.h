@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QString>
 #include <QtGlobal>
 
 namespace mirulex::test {
@@ -32,6 +33,7 @@ class ClosedPort {
     Q_DISABLE_COPY_MOVE(ClosedPort)
 
     [[nodiscard]] quint16 port() const { return port_; }
+    [[nodiscard]] QString url() const { return QStringLiteral("http://127.0.0.1:%1").arg(port_); }
 
   private:
     int fd_;

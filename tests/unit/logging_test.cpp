@@ -117,7 +117,7 @@ TEST(LoggingTest, ALookupThatRunsNothingSaysWhy) {
     test::FakeLookupHost host;
     host.input = QStringLiteral("cat");
     const test::ClosedPort closed;
-    const QString base = QStringLiteral("http://127.0.0.1:%1").arg(closed.port());
+    const QString base = closed.url();
     host.addresses.translation = base;
     lookup::LookupEngine engine(host);
     const LogCapture log;

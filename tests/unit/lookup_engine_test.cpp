@@ -35,9 +35,7 @@ void translate(LookupEngine& engine, const QString& key) {
 // The dispatcher's own rules; no lookup here reaches a service.
 class DispatcherTest : public testing::Test {
   protected:
-    DispatcherTest() {
-        pointAt(host, QStringLiteral("http://127.0.0.1:%1").arg(closedPort.port()));
-    }
+    DispatcherTest() { pointAt(host, closedPort.url()); }
 
     const test::ClosedPort closedPort;
     FakeLookupHost host;
