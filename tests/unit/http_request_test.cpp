@@ -10,6 +10,7 @@
 #include <memory>
 #include <utility>
 
+#include "support/closed_port.h"
 #include "support/local_service.h"
 
 namespace mirulex {
@@ -184,11 +185,8 @@ TEST_F(HttpRequestTest, ServesOneRequestOnly) {
 }
 
 TEST_F(HttpRequestTest, UnreachableServerFails) {
-    QTcpServer probe;
-    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
-    const quint16 closedPort = probe.serverPort();
-    probe.close();
-    EXPECT_FALSE(fetch(QStringLiteral("http://127.0.0.1:%1/").arg(closedPort)).sent);
+    const test::ClosedPort closed;
+    EXPECT_FALSE(fetch(closed.url() + u'/').sent);
 }
 
 TEST_F(HttpRequestTest, DroppedConnectionFails) {

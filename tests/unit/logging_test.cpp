@@ -4,12 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include <QTcpServer>
 #include <mutex>
 #include <vector>
 
 #include "lookup/lookup_engine.h"
 #include "lookup/service_autostart.h"
+#include "support/closed_port.h"
 #include "support/fake_lookup_host.h"
 
 namespace mirulex {
@@ -89,14 +89,9 @@ TEST(LoggingTest, QuietBesideWarningsUntilVerbose) {
     }
 }
 
-quint16 closedPort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
 TEST(LoggingTest, AServiceThatDoesNotStartSaysWhy) {
-    const quint16 port = closedPort();
+    const test::ClosedPort closed;
+    const quint16 port = closed.port();
     const QString base = QStringLiteral("http://127.0.0.1:%1").arg(port);
     struct Case {
         const char* name;
@@ -121,7 +116,8 @@ TEST(LoggingTest, AServiceThatDoesNotStartSaysWhy) {
 TEST(LoggingTest, ALookupThatRunsNothingSaysWhy) {
     test::FakeLookupHost host;
     host.input = QStringLiteral("cat");
-    const QString base = QStringLiteral("http://127.0.0.1:%1").arg(closedPort());
+    const test::ClosedPort closed;
+    const QString base = closed.url();
     host.addresses.translation = base;
     lookup::LookupEngine engine(host);
     const LogCapture log;

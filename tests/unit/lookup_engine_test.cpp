@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
-#include <QTcpServer>
 #include <QTimer>
 #include <chrono>
 
+#include "support/closed_port.h"
 #include "support/fake_lookup_host.h"
 #include "support/local_service.h"
 
@@ -27,12 +27,6 @@ void pointAt(FakeLookupHost& host, const QString& base) {
     host.addresses.encyclopedia = base;
 }
 
-QString closedPortBase() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort());
-}
-
 void translate(LookupEngine& engine, const QString& key) {
     QString strKey = key;
     engine.sTranslate(-1, strKey);
@@ -41,8 +35,9 @@ void translate(LookupEngine& engine, const QString& key) {
 // The dispatcher's own rules; no lookup here reaches a service.
 class DispatcherTest : public testing::Test {
   protected:
-    DispatcherTest() { pointAt(host, closedPortBase()); }
+    DispatcherTest() { pointAt(host, closedPort.url()); }
 
+    const test::ClosedPort closedPort;
     FakeLookupHost host;
     LookupEngine engine{host};
 };

@@ -6,9 +6,9 @@
 #include <memory>
 
 #include "core/app_identity.h"
+#include "support/closed_port.h"
 #include "support/fake_lookup_host.h"
 #include "support/local_service.h"
-#include "unreachable_service.h"
 
 namespace mirulex::lookup {
 namespace {
@@ -110,7 +110,8 @@ TEST_F(DictionaryRouteTest, UnknownWordShowsTheSitesNotFoundMessage) {
 }
 
 TEST_F(DictionaryRouteTest, NetworkFailureLeavesThePaneEmptied) {
-    host.addresses.dictionary = test::unreachableServiceUrl();
+    const test::ClosedPort closed;
+    host.addresses.dictionary = closed.url();
     host.wbBrowser.bodyHtml = QStringLiteral("前の結果");
     const auto request = host.fGetXMLHTTP();
 
@@ -160,9 +161,9 @@ TEST_F(DictionaryRouteTest, LinkOfTheServiceEntryPageIsFollowed) {
 
 TEST_F(DictionaryRouteTest, FailedLinkFetchEndsIdleWithThePaneEmptied) {
     host.wbBrowser.bodyHtml = QStringLiteral("前の結果");
+    const test::ClosedPort closed;
 
-    EXPECT_FALSE(host.wbBrowser.clickLink(test::unreachableServiceUrl() +
-                                          QStringLiteral("/dsearch?fr=yahoo")));
+    EXPECT_FALSE(host.wbBrowser.clickLink(closed.url() + QStringLiteral("/dsearch?fr=yahoo")));
 
     EXPECT_EQ(body(), QString());
     EXPECT_EQ(host.caption(), kAppTitle);

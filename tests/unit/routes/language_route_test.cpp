@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "support/closed_port.h"
 #include "support/fake_lookup_host.h"
 #include "support/local_service.h"
-#include "unreachable_service.h"
 
 namespace mirulex::lookup {
 namespace {
@@ -66,7 +66,8 @@ TEST(LanguageRouteTest, NamesTheLanguageTheServiceDetects) {
 
 TEST(LanguageRouteTest, NetworkFailureLeavesTheOutputPaneAlone) {
     test::FakeLookupHost host;
-    host.addresses.languageIdentification = test::unreachableServiceUrl();
+    const test::ClosedPort closed;
+    host.addresses.languageIdentification = closed.url();
     const auto request = host.fGetXMLHTTP();
 
     runLanguageRoute(host, *request, QStringLiteral("hello"));
