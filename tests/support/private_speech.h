@@ -3,11 +3,34 @@
 #include <signal.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QtEndian>
 #include <optional>
 
 namespace mirulex::test {
+
+// Tells when a growing sound file has stopped growing. espeak-ng hands its sound over in pieces,
+// and a loaded machine stretches the gaps between them well past half a second, so the sound
+// counts as ended only after two seconds without growth, measured by the clock rather than by
+// counting waits, which a loaded machine stretches too.
+class SoundEnd {
+  public:
+    // True once value has been the same for the whole quiet time.
+    bool reached(const std::optional<double>& value) {
+        if (!since_.isValid() || value != last_) {
+            last_ = value;
+            since_.start();
+            return false;
+        }
+        return since_.hasExpired(kQuietMs);
+    }
+
+  private:
+    static constexpr qint64 kQuietMs = 2000;
+    std::optional<double> last_;
+    QElapsedTimer since_;
+};
 
 // A speech server of the test's own: speech-dispatcher with espeak-ng, started by the first
 // client from a configuration in the test's config folder, its socket in the test's runtime

@@ -45,12 +45,10 @@ class SpeechWindowTest : public testing::Test {
         ask();
         asked_returned_with_ = sound();
         double last = -1;
-        int quietTicks = 0;
-        constexpr int kQuietTicks = 50;  // half a second of 10 ms waits
+        SoundEnd end;
         waitUntil([&] {
-            quietTicks = sound() == last ? quietTicks + 1 : 0;
             last = sound();
-            return last > 0 && quietTicks >= kQuietTicks;
+            return end.reached(last) && last > 0;
         });
         turnsWhileSpeaking_ =
             std::count_if(seen.begin(), seen.end(), [&](double s) { return s < last; });
@@ -122,12 +120,10 @@ TEST_F(SpeechWindowTest, EscapeClosesTheWindowWhileItSpeaksAndEndsTheSpeech) {
         EXPECT_FALSE(window->isVisible());
     }
     double last = -1;
-    int quietTicks = 0;
+    SoundEnd end;
     waitUntil([&] {
-        const double now = speech->seconds().value_or(0);
-        quietTicks = now == last ? quietTicks + 1 : 0;
-        last = now;
-        return quietTicks >= 50;
+        last = speech->seconds().value_or(0);
+        return end.reached(last);
     });
     EXPECT_LT(last - before, 150.0) << "the speech went on after the window closed";
 }

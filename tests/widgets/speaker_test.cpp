@@ -47,13 +47,10 @@ class SpeakerTest : public testing::Test {
     // The sound is done when the file has stopped growing for a while.
     std::optional<double> waitForSound() {
         std::optional<double> last;
-        int quietTicks = 0;
-        constexpr int kQuietTicks = 50;  // half a second of 10 ms waits
+        test::SoundEnd end;
         test::waitUntil([&] {
-            const auto now = sound();
-            quietTicks = now && now == last ? quietTicks + 1 : 0;
-            last = now;
-            return (last && *last > 0 && quietTicks >= kQuietTicks) || !problems().empty();
+            last = sound();
+            return (end.reached(last) && last && *last > 0) || !problems().empty();
         });
         return last;
     }
