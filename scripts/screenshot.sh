@@ -15,7 +15,9 @@ cleanup() { kill "${pids[@]}" 2>/dev/null || true; rm -rf "$scratch"; }
 trap cleanup EXIT
 mkdir -p "$scratch/app" "$scratch/runtime" && chmod 700 "$scratch/runtime"
 
-# The offline dictionaries answer; the first start builds their index (a few seconds).
+# The offline dictionaries answer. Their index is built first (a few seconds, once): a service
+# still building it answers with a page saying so.
+"$build/libexec/mirulex/mirulex-local-service" --build-index
 "$build/libexec/mirulex/mirulex-local-service" --port 0 >"$scratch/service.log" &
 pids+=($!)
 for _ in $(seq 300); do
