@@ -5,18 +5,22 @@
 
 namespace mirulex {
 
-QString stateFilePath(QStringView name) {
+QString stateFolderPath() {
     QString base = qEnvironmentVariable("XDG_STATE_HOME");
-    // The base directory specification ignores a relative path.
     if (!QDir::isAbsolutePath(base)) {
         base = QDir::homePath() + QStringLiteral("/.local/state");
     }
-    const QString folder = base + QStringLiteral("/mirulex");
-    if (!QDir().mkpath(folder)) {
-        return {};
-    }
-    (void)QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    return folder + u'/' + name.toString();
+    return base + QStringLiteral("/mirulex");
+}
+
+bool makePrivateFolder(const QString& folder) {
+    return QDir().mkpath(folder) &&
+           QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+QString stateFilePath(QStringView name) {
+    const QString folder = stateFolderPath();
+    return makePrivateFolder(folder) ? folder + u'/' + name.toString() : QString();
 }
 
 }  // namespace mirulex

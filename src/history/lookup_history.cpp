@@ -1,21 +1,17 @@
 #include "history/lookup_history.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <utility>
 
 #include "core/logging.h"
+#include "core/state_path.h"
 #include "host/file_replace.h"
 #include "host/own_file.h"
 
 namespace mirulex::history {
 
 namespace {
-
-// The folder holds what the user looked up: it is the user's alone.
-constexpr QFileDevice::Permissions kFolderPermissions =
-    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
 
 bool setAside(const QString& path) {
     const QString aside = path + QStringLiteral(".damaged");
@@ -26,11 +22,7 @@ bool setAside(const QString& path) {
 }  // namespace
 
 QString historyFilePath() {
-    QString state = qEnvironmentVariable("XDG_STATE_HOME");
-    if (state.isEmpty() || QDir::isRelativePath(state)) {
-        state = QDir::homePath() + QStringLiteral("/.local/state");
-    }
-    return state + QStringLiteral("/mirulex/history");
+    return stateFolderPath() + QStringLiteral("/history");
 }
 
 LookupHistory::LookupHistory(QString filePath, bool recording)
@@ -73,9 +65,12 @@ void LookupHistory::save() {
     if (!mayWrite_) {
         return;
     }
+    // The folder holds what the user looked up: it is the user's alone. A folder that already
+    // exists is the user's choice and keeps its mode.
     const QString folder = QFileInfo(filePath_).absolutePath();
-    if (!QFileInfo::exists(folder) && QDir().mkpath(folder)) {
-        QFile::setPermissions(folder, kFolderPermissions);
+    if (!QFileInfo::exists(folder) && !makePrivateFolder(folder)) {
+        qCWarning(lcHistory) << "cannot make a private folder" << folder;
+        return;
     }
     // Off empties the file rather than removing it, so its attributes stay; with no file there
     // is nothing to empty.

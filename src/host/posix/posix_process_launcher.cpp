@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "core/logging.h"
 #include "host/process_launcher.h"
 
 namespace mirulex::host {
@@ -26,8 +27,9 @@ int openErrorLog(const QString& path) {
         struct stat status {};
         if (log >= 0 && fstat(log, &status) == 0 && S_ISREG(status.st_mode) &&
             status.st_uid == geteuid()) {
-            if (status.st_size > kLogLimitBytes) {
-                (void)ftruncate(log, 0);
+            // A log that cannot be cut is appended to all the same: the helper must still start.
+            if (status.st_size > kLogLimitBytes && ftruncate(log, 0) != 0) {
+                qCWarning(lcService) << "cannot begin the log anew:" << path;
             }
             return log;
         }
