@@ -35,7 +35,7 @@ void useXwayland(QProcessEnvironment& environment) {
 
 CompositorClient::CompositorClient(const QString& program, const QStringList& arguments,
                                    Through through, const QStringList& extraEnvironment,
-                                   bool seesX11) {
+                                   bool seesX11, bool keepsErrors) {
     QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
     if (through == Through::Xwayland) {
         useXwayland(variables);
@@ -48,7 +48,8 @@ CompositorClient::CompositorClient(const QString& program, const QStringList& ar
     }
     process_.setProcessEnvironment(variables);
     process_.setStandardOutputFile(QProcess::nullDevice());
-    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process_.setProcessChannelMode(keepsErrors ? QProcess::SeparateChannels
+                                               : QProcess::ForwardedErrorChannel);
     process_.start(program, arguments);
 }
 
@@ -63,6 +64,13 @@ bool CompositorClient::showsText(const QString& text, int timeoutMs) const {
     return waitUntil(
         [&] { return accessibleTexts(pid()).contains(QStringLiteral("text\t") + text); },
         timeoutMs);
+}
+
+QByteArray CompositorClient::errorOutput() {
+    process_.setReadChannel(QProcess::StandardError);
+    while (process_.waitForReadyRead(500)) {
+    }
+    return process_.readAllStandardError();
 }
 
 bool CompositorClient::endsCleanly() {

@@ -23,9 +23,11 @@ enum class Through { Wayland, Xwayland };
 class CompositorClient {
   public:
     // `extraEnvironment` holds "NAME=value" entries. A native client that does not `seeX11`
-    // has no way around the compositor.
+    // has no way around the compositor. What it writes to its standard error goes to the test's
+    // unless `keepsErrors`, when errorOutput() has it.
     CompositorClient(const QString& program, const QStringList& arguments, Through through,
-                     const QStringList& extraEnvironment = {}, bool seesX11 = false);
+                     const QStringList& extraEnvironment = {}, bool seesX11 = false,
+                     bool keepsErrors = false);
     ~CompositorClient();
     CompositorClient(const CompositorClient&) = delete;
     CompositorClient& operator=(const CompositorClient&) = delete;
@@ -37,6 +39,8 @@ class CompositorClient {
     [[nodiscard]] bool showsText(const QString& text, int timeoutMs = 20000) const;
     // True when it ends on a request with exit code 0.
     [[nodiscard]] bool endsCleanly();
+    // What it has written to its standard error so far.
+    [[nodiscard]] QByteArray errorOutput();
 
   private:
     QProcess process_;

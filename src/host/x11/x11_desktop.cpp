@@ -199,14 +199,16 @@ bool X11Desktop::cursorIsCurrent() const {
     if (!inWaylandSession()) {
         return true;
     }
-    // Xwayland's root window is never shown: once the pointer leaves its windows for another
-    // client's, the server puts it over the root and keeps the last point it saw.
+    // Xwayland sees the pointer only over X windows and keeps the last point it saw there. Once
+    // the pointer has left them for another client's, the server mostly puts it over the root
+    // (never shown), and once that client has the focus, no X window is active.
     const PointerState pointer = queryPointer(connection_->get(), connection_->root());
-    if (pointer.sameScreen && pointer.child != None) {
+    if (pointer.sameScreen && pointer.child != None && foregroundWindow() != 0) {
         return true;
     }
-    qCInfo(lcCapture, "The pointer is over no X window of this Wayland session: its position is "
-                      "not known");
+    qCInfo(lcCapture,
+           "The pointer or the focus is on no X window of this Wayland session: the "
+           "pointer's position is not known");
     return false;
 }
 
