@@ -19,6 +19,25 @@ bool setAside(const QString& path) {
     return QFile::rename(path, aside);
 }
 
+// The whole file replaced by `bytes`; `recording` false empties a file there is.
+void writeHistoryFile(const QString& path, const QByteArray& bytes, bool recording) {
+    // The folder holds what the user looked up: it is the user's alone. A folder that already
+    // exists is the user's choice and keeps its mode.
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QFileInfo::exists(folder) && !makePrivateFolder(folder)) {
+        qCWarning(lcHistory) << "cannot make a private folder" << folder;
+        return;
+    }
+    // Off empties the file rather than removing it, so its attributes stay; with no file there
+    // is nothing to empty.
+    if (!recording && !QFileInfo::exists(path)) {
+        return;
+    }
+    if (!replaceFileContents(path, bytes)) {
+        qCWarning(lcHistory) << "cannot write" << path;
+    }
+}
+
 }  // namespace
 
 QString historyFilePath() {
@@ -65,22 +84,14 @@ void LookupHistory::save() {
     if (!mayWrite_) {
         return;
     }
-    // The folder holds what the user looked up: it is the user's alone. A folder that already
-    // exists is the user's choice and keeps its mode.
-    const QString folder = QFileInfo(filePath_).absolutePath();
-    if (!QFileInfo::exists(folder) && !makePrivateFolder(folder)) {
-        qCWarning(lcHistory) << "cannot make a private folder" << folder;
-        return;
-    }
-    // Off empties the file rather than removing it, so its attributes stay; with no file there
-    // is nothing to empty.
-    if (!recording_ && !QFileInfo::exists(filePath_)) {
-        return;
-    }
     const QByteArray bytes = recording_ ? serializeHistory(entries_) : QByteArray();
-    if (!replaceFileContents(filePath_, bytes)) {
-        qCWarning(lcHistory) << "cannot write" << filePath_;
-    }
+    writes_.post([path = filePath_, bytes, recording = recording_] {
+        writeHistoryFile(path, bytes, recording);
+    });
+}
+
+void LookupHistory::waitUntilWritten() const {
+    writes_.waitUntilWritten();
 }
 
 void LookupHistory::record(const QString& modeKey, const QString& text, const QDateTime& time) {
