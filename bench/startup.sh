@@ -57,10 +57,11 @@ for folder in libexec share; do
 done
 mirulex="$app/bin/mirulex"
 
-# Written before every start, so that each one reads the same settings.
+# Written before every start, so that each one reads the same settings. The service is the
+# program's own, as with the default settings: a lookup checks who listens there, as a user's does.
 settings() {
     printf '[Dictionary]\nBoot=%s\nActivate=0\nMousePos=0\n[Services]\n' "$1"
-    for service in Translation Dictionary LanguageIdentification Encyclopedia; do
+    for service in Translation Dictionary LanguageIdentification Encyclopedia LocalService; do
         printf '%s=%s\n' "$service" "$base"
     done
 }
