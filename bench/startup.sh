@@ -207,6 +207,11 @@ read -r m m_min m_max < <(values result_ms "$scratch/dictionary.mirulex" | sprea
 read -r b b_min b_max < <(values result_ms "$scratch/dictionary.bare" | spread)
 row "first 国語辞書 result: exec to result painted (n=$first, median [min-max])" \
     "$m ms [$m_min-$m_max]" "$b ms [$b_min-$b_max]" "$(ratio "$m" "$b")"
+# As a user (and a peer's figure) counts it: from the keys, once the window is up.
+read -r m m_min m_max < <(values first_lookup_ms "$scratch/dictionary.mirulex" | spread)
+read -r b b_min b_max < <(values first_lookup_ms "$scratch/dictionary.bare" | spread)
+row "first 国語辞書 lookup after start: keys to result painted (n=$first, median [min-max])" \
+    "$m ms [$m_min-$m_max]" "$b ms [$b_min-$b_max]" "$(ratio "$m" "$b")"
 pair lookup_ms "$scratch/entries.mirulex" "$scratch/entries.bare" \
     "later 国語辞書 lookups, key to entry drawn (n=$((2 * half)), p50 / p95)"
 entry_service=$(values service_ms "$scratch/entries.mirulex" | percentile 50)
