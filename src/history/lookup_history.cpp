@@ -19,18 +19,13 @@ bool setAside(const QString& path) {
     return QFile::rename(path, aside);
 }
 
-// The whole file replaced by `bytes`; `recording` false empties a file there is.
-void writeHistoryFile(const QString& path, const QByteArray& bytes, bool recording) {
+// The whole file replaced by `bytes`.
+void writeHistoryFile(const QString& path, const QByteArray& bytes) {
     // The folder holds what the user looked up: it is the user's alone. A folder that already
     // exists is the user's choice and keeps its mode.
     const QString folder = QFileInfo(path).absolutePath();
     if (!QFileInfo::exists(folder) && !makePrivateFolder(folder)) {
         qCWarning(lcHistory) << "cannot make a private folder" << folder;
-        return;
-    }
-    // Off empties the file rather than removing it, so its attributes stay; with no file there
-    // is nothing to empty.
-    if (!recording && !QFileInfo::exists(path)) {
         return;
     }
     if (!replaceFileContents(path, bytes)) {
@@ -48,6 +43,7 @@ LookupHistory::LookupHistory(QString filePath, bool recording)
     : filePath_(std::move(filePath)), recording_(recording) {
     // Read even when off, so that a file which is not ours is set aside rather than emptied.
     load();
+    fileMayExist_ = QFileInfo::exists(filePath_);
     if (!recording_) {
         entries_.clear();
         save();
@@ -84,10 +80,14 @@ void LookupHistory::save() {
     if (!mayWrite_) {
         return;
     }
+    // Off empties the file rather than removing it, so its attributes stay; with no file there
+    // is nothing to empty.
+    if (!recording_ && !fileMayExist_) {
+        return;
+    }
+    fileMayExist_ = true;
     const QByteArray bytes = recording_ ? serializeHistory(entries_) : QByteArray();
-    writes_.post([path = filePath_, bytes, recording = recording_] {
-        writeHistoryFile(path, bytes, recording);
-    });
+    writes_.post([path = filePath_, bytes] { writeHistoryFile(path, bytes); });
 }
 
 void LookupHistory::waitUntilWritten() const {

@@ -56,6 +56,8 @@ class LookupHistory {
     HistoryEntry beforeStepping_;
     // False when the file could not be set aside: it is left alone for the user to look at.
     bool mayWrite_ = true;
+    // True once the file was there or a write of it was posted: whether off has one to empty.
+    bool fileMayExist_ = false;
     // Last, so that it finishes its write before anything else goes.
     WriteQueue writes_;
 };
