@@ -3,8 +3,9 @@
 # the X display of with-x11.sh so that xdotool drives its seat, with its Xwayland. Exports
 # WAYLAND_DISPLAY, MIRULEX_TEST_COMPOSITOR (the name), MIRULEX_TEST_XWAYLAND (the Xwayland
 # display) and MIRULEX_TEST_XWAYLAND_AUTH (its authority file, empty when it needs none), and
-# for sway SWAYSOCK and MIRULEX_TEST_SHORTCUT: the file that sway's binding of Super+J runs, as
-# sway's user (the test writes it).
+# for sway SWAYSOCK. Under sway and kwin, Super+J is bound as a user binds it (sway's bindsym, KDE's
+# kglobalshortcutsrc) to run the file MIRULEX_TEST_SHORTCUT names, which the test writes; sway
+# runs it as sway's user.
 # Run inside with-x11.sh: with-compositor.sh NAME COMMAND...
 set -euo pipefail
 : "${DISPLAY:?with-compositor.sh runs inside with-x11.sh}"
@@ -96,6 +97,14 @@ case $name in
         compositor=$!
         ;;
     kwin)
+        # The shortcut daemon inside KWin reads the shortcuts at start; the shortcut belongs to
+        # the desktop entry, as for the installed program.
+        export MIRULEX_TEST_SHORTCUT=$scratch/shortcut
+        mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME/applications"
+        printf '[org.mirulex.Mirulex.desktop]\n_k_friendly_name=Mirulex\n_launch=%s\n' \
+            'Meta+J,none,Mirulex' >"$XDG_CONFIG_HOME/kglobalshortcutsrc"
+        printf '[Desktop Entry]\nType=Application\nName=Mirulex\nExec=%s\n' \
+            "$MIRULEX_TEST_SHORTCUT" >"$XDG_DATA_HOME/applications/org.mirulex.Mirulex.desktop"
         # Each argument after the options is one command line. The packaged binary carries a file capability, which a container without it refuses to
         # execute; a copy carries none.
         cp /usr/bin/kwin_wayland "$scratch/kwin_wayland"

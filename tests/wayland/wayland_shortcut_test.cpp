@@ -1,5 +1,6 @@
-// The keyboard shortcut a user binds in sway's configuration (bindsym Mod4+j exec ...), pressed
-// on the compositor's seat, brings the program up as a native Wayland window.
+// The keyboard shortcut a user binds (sway's bindsym Mod4+j exec ..., KDE's kglobalshortcutsrc
+// entry for the desktop file), pressed on the compositor's seat, brings the program up as a
+// native Wayland window.
 #include <gtest/gtest.h>
 #include <sys/types.h>
 
@@ -31,7 +32,32 @@ QList<qint64> windowPids(const QJsonObject& node) {
     return pids;
 }
 
-TEST(SwayShortcut, SuperJBoundWithBindsymStartsTheProgram) {
+// The process running the program, or 0.
+qint64 processOf(const QString& program) {
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (number &&
+            QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget() == program) {
+            return pid;
+        }
+    }
+    return 0;
+}
+
+// Whether the compositor shows a window of the process: in sway's tree, else (its own user's
+// process) on the accessibility bus.
+bool showsWindow(qint64 pid) {
+    if (test::compositorName() == u"sway") {
+        const QJsonDocument tree = QJsonDocument::fromJson(test::runTool(
+            QStringLiteral("swaymsg"),
+            {QStringLiteral("-r"), QStringLiteral("-t"), QStringLiteral("get_tree")}));
+        return windowPids(tree.object()).contains(pid);
+    }
+    return !test::accessibleTexts(pid).filter(QStringLiteral("frame\t")).isEmpty();
+}
+
+TEST(Shortcut, SuperJAsTheUserBindsItStartsTheProgram) {
     const QString shortcut = qEnvironmentVariable("MIRULEX_TEST_SHORTCUT");
     ASSERT_FALSE(shortcut.isEmpty());
     test::MirulexSession session(QStringLiteral("http://127.0.0.1:9"), test::quietOptions());
@@ -62,16 +88,8 @@ TEST(SwayShortcut, SuperJBoundWithBindsymStartsTheProgram) {
     qint64 started = 0;
     EXPECT_TRUE(test::waitUntil(
         [&] {
-            const QJsonDocument tree = QJsonDocument::fromJson(test::runTool(
-                QStringLiteral("swaymsg"),
-                {QStringLiteral("-r"), QStringLiteral("-t"), QStringLiteral("get_tree")}));
-            for (const qint64 pid : windowPids(tree.object())) {
-                if (QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget() == program) {
-                    started = pid;
-                    return true;
-                }
-            }
-            return false;
+            started = processOf(program);
+            return started > 0 && showsWindow(started);
         },
         20000))
         << "no window of the program came up";

@@ -104,18 +104,25 @@ TEST_P(XwaylandPointer, OpensAtTheMouseOnlyWhereXwaylandSeesThePointer) {
     const CompositorClient xPeer(QStringLiteral("xterm"),
                                  {QStringLiteral("-geometry"), QStringLiteral("60x20+0+0")},
                                  Through::Xwayland);
-    const std::optional<QRect> xWindow =
-        xwaylandWindow({QStringLiteral("--class"), QStringLiteral("xterm")});
-    ASSERT_TRUE(xWindow);
     const std::optional<QRect> output = test::outputOnScreen();
     ASSERT_TRUE(output);
+    std::optional<QRect> xWindow;
     std::optional<QRect> waylandWindow = QRect(QPoint(), output->size());
-    if (test::compositorName() == u"sway") {
-        // sway tiles the two side by side.
-        waylandWindow = test::swayWindowOnScreen(waylandPeer.pid());
-        ASSERT_TRUE(waylandWindow);
-        waylandWindow->translate(-output->topLeft());
-    }
+    // sway tiles the two side by side, once it has placed the second.
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            xWindow = xwaylandWindow({QStringLiteral("--class"), QStringLiteral("xterm")});
+            if (test::compositorName() != u"sway") {
+                return xWindow.has_value();
+            }
+            waylandWindow = test::swayWindowOnScreen(waylandPeer.pid(), 0);
+            if (!xWindow || !waylandWindow) {
+                return false;
+            }
+            waylandWindow->translate(-output->topLeft());
+            return !waylandWindow->intersects(*xWindow);
+        },
+        20000));
     const QPoint awayFromX = waylandWindow->bottomRight() - QPoint(20, 20);
     ASSERT_FALSE(xWindow->contains(awayFromX));
 
