@@ -268,6 +268,8 @@ QStringList wordForms(const QString& word, bool french) {
         forms << bare;
         if (bare.endsWith(u's') || bare.endsWith(u'x')) {
             forms << bare.chopped(1);
+        } else if (bare.contains(u' ')) {
+            forms << bare + u's';  // "salle de bain", an entry as "salle de bains"
         }
         // Verbs of the first group: "mangent", "mangeons", "mangé" -> "manger".
         for (const char* ending : {"ent", "ons", "ez", "ées", "és", "ée", "é", "e", "es"}) {

@@ -82,6 +82,15 @@ INSTANTIATE_TEST_SUITE_P(
         WordCase{"GoToJapanese", "英→日", QStringLiteral("go"), QStringLiteral("行く、")},
         WordCase{"HandToJapanese", "英→日", QStringLiteral("hand"), QStringLiteral("手、")},
         WordCase{"SchoolToJapanese", "英→日", QStringLiteral("school"), QStringLiteral("学校、")},
+        // A note listing examples ("to take off (clothes, shoes, etc.)") narrows nothing; the
+        // words of a note can be part of the phrase ("in front (of)").
+        WordCase{"PhraseWithExamplesToJapanese", "英→日", QStringLiteral("take off"),
+                 QStringLiteral("脱ぐ、")},
+        WordCase{"PhraseInsideANoteToJapanese", "英→日", QStringLiteral("in front of"),
+                 QStringLiteral("前、")},
+        // A French phrase the data has in the plural.
+        WordCase{"FrenchPhraseInThePluralToJapanese", "仏→日", QStringLiteral("salle de bain"),
+                 QStringLiteral("浴室")},
         // Inflections by their base; a word usually written in kana shown so.
         WordCase{"IrregularPastToJapanese", "英→日", QStringLiteral("went"),
                  QStringLiteral("行く、")},
