@@ -30,7 +30,9 @@ const QString kEdictCredit = QStringLiteral(
     "<a href=\"https://creativecommons.org/licenses/by-sa/3.0/\">CC BY-SA 3.0</a>）");
 const QString kFreedictCredit = QStringLiteral(
     "<a href=\"https://freedict.org/\">FreeDict</a>"
-    "（<a href=\"https://creativecommons.org/licenses/by-sa/3.0/\">CC BY-SA 3.0</a>）");
+    "（<a href=\"https://creativecommons.org/licenses/by-sa/3.0/\">CC BY-SA 3.0</a>、"
+    "英仏・仏英は<a href=\"https://www.gnu.org/licenses/old-licenses/gpl-2.0.html\">GPL 2.0"
+    "以降</a>）");
 
 QString noDataMessage(const QString& language) {
     return QStringLiteral("%1のオフライン辞書がないため、翻訳できません。").arg(language);
