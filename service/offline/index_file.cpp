@@ -33,6 +33,8 @@ constexpr std::size_t kBlockEntrySize = 24;
 // inflates one block. Larger blocks compress better and inflate slower.
 constexpr std::size_t kBlockBytes = 1024;
 constexpr int kCompressionLevel = 6;
+// Inflated blocks kept for the lookups that follow: a few thousand of the usual size.
+constexpr std::size_t kBlockCacheBytes = std::size_t{2} << 20;
 // A block of a damaged or hostile file never makes a lookup allocate more than this.
 constexpr std::uint32_t kLargestBlock = std::uint32_t{16} << 20;
 
@@ -390,7 +392,8 @@ IndexFile::IndexFile(QString path, int fd, const void* mapping, std::size_t size
     : path_(std::move(path)),
       fd_(fd),
       mapping_(static_cast<const unsigned char*>(mapping)),
-      size_(size) {}
+      size_(size),
+      blocks_(kBlockCacheBytes) {}
 
 bool IndexFile::checksumMatches() const {
     std::array<unsigned char, kHeaderSize> header{};
@@ -505,6 +508,30 @@ ZSTD_DCtx* threadContext() {
 
 }  // namespace
 
+std::shared_ptr<const std::string> IndexFile::block(Table name, const TableView& table,
+                                                    std::uint32_t number) const {
+    const std::uint64_t cacheKey =
+        (std::uint64_t{static_cast<std::uint32_t>(name)} << 32U) | number;
+    if (auto cached = blocks_.find(cacheKey)) {
+        return *cached;
+    }
+    const unsigned char* entry = mapping_ + table.blocksAt + std::size_t{number} * kBlockEntrySize;
+    const std::uint32_t rawSize = get<std::uint32_t>(entry + 12);
+    auto raw = std::make_shared<std::string>(rawSize, '\0');
+    ZSTD_DCtx* const context = threadContext();
+    const unsigned char* const packed = mapping_ + get<std::uint64_t>(entry);
+    const std::uint32_t packedSize = get<std::uint32_t>(entry + 8);
+    if (context == nullptr ||
+        (dictionary_ ? ZSTD_decompress_usingDDict(context, raw->data(), raw->size(), packed,
+                                                  packedSize, dictionary_.get())
+                     : ZSTD_decompressDCtx(context, raw->data(), raw->size(), packed,
+                                           packedSize)) != rawSize) {
+        return nullptr;
+    }
+    blocks_.insert(cacheKey, raw, raw->size());
+    return raw;
+}
+
 std::vector<std::string> IndexFile::values(Table table, std::string_view key) const {
     const auto found = tables_.find(table);
     if (found == tables_.end() || key.empty() || !intact()) {
@@ -529,22 +556,13 @@ std::vector<std::string> IndexFile::values(Table table, std::string_view key) co
         }
         --low;
     }
-    const unsigned char* entry = mapping_ + view.blocksAt + low * kBlockEntrySize;
-    const std::uint32_t rawSize = get<std::uint32_t>(entry + 12);
-    thread_local std::string raw;
-    raw.resize(rawSize);
-    ZSTD_DCtx* const context = threadContext();
-    const unsigned char* const packed = mapping_ + get<std::uint64_t>(entry);
-    const std::uint32_t packedSize = get<std::uint32_t>(entry + 8);
-    if (context == nullptr ||
-        (dictionary_ ? ZSTD_decompress_usingDDict(context, raw.data(), raw.size(), packed,
-                                                  packedSize, dictionary_.get())
-                     : ZSTD_decompressDCtx(context, raw.data(), raw.size(), packed, packedSize)) !=
-            rawSize) {
+    const std::shared_ptr<const std::string> raw =
+        block(table, view, static_cast<std::uint32_t>(low));
+    if (!raw) {
         return {};
     }
     std::vector<std::string> matches;
-    std::string_view records(raw);
+    std::string_view records(*raw);
     std::string_view recordKey;
     std::string_view value;
     while (take(records, recordKey) && take(records, value)) {

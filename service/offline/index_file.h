@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "offline/bounded_cache.h"
+
 struct ZSTD_DDict_s;
 
 namespace mirulex::service::offline {
@@ -89,6 +91,9 @@ class IndexFile {
     IndexFile(QString path, int fd, const void* mapping, std::size_t size);
     [[nodiscard]] bool readLayout(QString& error);
     [[nodiscard]] std::string_view firstKey(const TableView& table, std::size_t block) const;
+    // A block inflated, or none when it does not inflate to its size.
+    [[nodiscard]] std::shared_ptr<const std::string> block(Table name, const TableView& table,
+                                                           std::uint32_t number) const;
 
     QString path_;
     int fd_;
@@ -100,6 +105,8 @@ class IndexFile {
     };
     std::unique_ptr<ZSTD_DDict_s, FreeDictionary> dictionary_;  // none: blocks without one
     std::map<Table, TableView> tables_;
+    // Blocks inflated lately: an answer reads a few dozen records, mostly of the same blocks.
+    mutable BoundedCache<std::uint64_t, std::shared_ptr<const std::string>> blocks_;
 };
 
 }  // namespace mirulex::service::offline
