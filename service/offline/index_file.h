@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <future>
 #include <map>
 #include <memory>
 #include <string>
@@ -28,19 +29,39 @@ enum class Table : std::uint32_t {
 // key, each compressed on its own. Records of one key keep their order and share a block.
 class IndexWriter {
   public:
+    IndexWriter() = default;
+    Q_DISABLE_COPY_MOVE(IndexWriter)
+    ~IndexWriter();
+
     void add(Table table, std::string key, std::string value);
     // One value under several keys (a headword and its reading).
     void add(Table table, std::vector<std::string> keys, std::string value);
+    // No more records come for `table`: its blocks are laid out in the background meanwhile.
+    void finish(Table table);
     // The whole file; empty, with `error` set, when it cannot be laid out.
-    [[nodiscard]] std::string bytes(const std::string& fingerprint, QString& error) const;
+    [[nodiscard]] std::string bytes(const std::string& fingerprint, QString& error);
+
+    // A run of records sorted by key, none of whose keys continues into the next block.
+    struct Block {
+        std::string firstKey;
+        std::string raw;
+        std::string packed;
+    };
 
   private:
     struct Record {
         std::string key;
-        std::size_t value;  // into values_
+        std::size_t value;  // into the table's values
     };
-    std::vector<std::string> values_;
-    std::map<Table, std::vector<Record>> tables_;
+    struct Records {
+        std::vector<std::string> values;
+        std::vector<Record> records;
+    };
+    [[nodiscard]] static std::vector<Block> blocksOf(const Records& table);
+
+    std::map<Table, Records> tables_;
+    // Last: the tables being laid out are waited for before the records go.
+    std::map<Table, std::future<std::vector<Block>>> laidOut_;
 };
 
 // An index file opened read-only and memory-mapped. Opening checks what the path names (only a

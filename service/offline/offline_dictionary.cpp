@@ -1,5 +1,6 @@
 #include "offline/offline_dictionary.h"
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -37,6 +38,8 @@ void OfflineDictionary::work(const std::stop_token& stop) {
     for (;;) {
         if (!current) {
             build(stop);
+            // The build's records are gone: their memory goes back rather than stay resident.
+            malloc_trim(0);
         }
         std::unique_lock lock(mutex_);
         settled_ = true;
