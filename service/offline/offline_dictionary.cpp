@@ -187,6 +187,11 @@ QString OfflineDictionary::notice() const {
     if (index_ && index_->file->intact()) {
         return {};
     }
+    // Cut short in place: it is rebuilt (unless a build is under way), and answers say so.
+    if (index_ && settled_ && !rebuildAsked_) {
+        rebuildAsked_ = true;
+        changed_.notify_all();
+    }
     return problem_.isEmpty() ? QStringLiteral("辞書を準備しています…") : problem_;
 }
 
