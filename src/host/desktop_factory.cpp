@@ -41,8 +41,9 @@ std::unique_ptr<Clipboard> makeClipboard() {
         if (std::unique_ptr<WaylandClipboard> clipboard = WaylandClipboard::open()) {
             return clipboard;
         }
-        qCInfo(lcCapture, "The compositor has no data-control protocol: what Mirulex copies is "
-                          "gone when it ends");
+        qCInfo(lcCapture,
+               "The compositor has no data-control protocol: what Mirulex copies is "
+               "gone when it ends");
     }
     return std::make_unique<SystemClipboard>();
 }

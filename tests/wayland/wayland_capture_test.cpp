@@ -14,8 +14,8 @@
 namespace mirulex {
 namespace {
 
-using test::MirulexSession;
 using test::accessibleTexts;
+using test::MirulexSession;
 using test::waitUntil;
 using test::WaylandClient;
 

@@ -1,6 +1,8 @@
 // The clipboard and the primary selection through data control, on a real wlroots compositor
 // (sway, nested in Xvfb), against real owners: wl-clipboard, a GTK and a Qt application, and
 // hostile owners that never send or send without end.
+#include "host/wayland/wayland_clipboard.h"
+
 #include <gtest/gtest.h>
 
 #include <QProcess>
@@ -8,7 +10,6 @@
 #include <memory>
 
 #include "capture/capture_notes.h"
-#include "host/wayland/wayland_clipboard.h"
 #include "wayland_client.h"
 #include "x11/e2e_session.h"
 
@@ -91,10 +92,9 @@ TEST_P(WaylandClipboardContent, ComesBackByteForByteAndOutlivesTheProgram) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, WaylandClipboardContent,
-    testing::Values(
-        ContentCase{"Text", QStringLiteral("text/plain;charset=utf-8"),
-                    QStringLiteral("辞書\tword\r\nline").toUtf8()},
-        ContentCase{"Picture", QStringLiteral("image/png"), pngPicture()}),
+    testing::Values(ContentCase{"Text", QStringLiteral("text/plain;charset=utf-8"),
+                                QStringLiteral("辞書\tword\r\nline").toUtf8()},
+                    ContentCase{"Picture", QStringLiteral("image/png"), pngPicture()}),
     [](const auto& testInfo) { return std::string(testInfo.param.what); });
 
 // What the program copies is served after it ends, until another program copies.
@@ -128,6 +128,9 @@ void PrintTo(const OwnerCase& c, std::ostream* out) {
     *out << c.what;
 }
 
+// Without a session bus an application finds no accessibility bus to expose its widgets on.
+const QString kNoBus = QStringLiteral("DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent");
+
 class WaylandPrimaryAtLaunch : public testing::TestWithParam<OwnerCase> {};
 
 // At launch the primary selection comes in through data control, within bounds of time and
@@ -143,16 +146,18 @@ TEST_P(WaylandPrimaryAtLaunch, TakesThePrimarySelectionAndLeavesTheClipboard) {
         const bool selected = waitUntil(
             [&] {
                 runTool(QStringLiteral("xdotool"),
-                        {QStringLiteral("mousemove"), QStringLiteral("640"),
-                         QStringLiteral("400"), QStringLiteral("click"), QStringLiteral("1"),
-                         QStringLiteral("key"), QStringLiteral("ctrl+a")});
+                        {QStringLiteral("mousemove"), QStringLiteral("640"), QStringLiteral("400"),
+                         QStringLiteral("click"), QStringLiteral("1"), QStringLiteral("key"),
+                         QStringLiteral("ctrl+a")});
                 return paste({QStringLiteral("--primary")}) == c.expected.toUtf8();
             },
             20000);
         ASSERT_TRUE(selected) << "the peer never made its primary selection";
     } else {
         ASSERT_TRUE(waitUntil(
-            [] { return paste({QStringLiteral("--primary"), QStringLiteral("-l")}).size() > 0; },
+            [] {
+                return paste({QStringLiteral("--primary"), QStringLiteral("-l")}).size() > 0;
+            },
             20000));
     }
 
@@ -178,29 +183,27 @@ TEST_P(WaylandPrimaryAtLaunch, TakesThePrimarySelectionAndLeavesTheClipboard) {
 
 INSTANTIATE_TEST_SUITE_P(
     Owners, WaylandPrimaryAtLaunch,
-    testing::Values(
-        OwnerCase{"Gtk",
-                  QStringLiteral("zenity"),
-                  {QStringLiteral("--entry"), QStringLiteral("--title=peer"),
-                   QStringLiteral("--entry-text=辞書 word")},
-                  {QStringLiteral("GDK_BACKEND=wayland"), QStringLiteral("NO_AT_BRIDGE=1")},
-                  QStringLiteral("辞書 word")},
-        OwnerCase{"Qt",
-                  QStringLiteral(MIRULEX_QT_PEER),
-                  {QStringLiteral("辞書 word")},
-                  {QStringLiteral("QT_QPA_PLATFORM=wayland"), QStringLiteral("QT_ACCESSIBILITY=0"),
-                   QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON=0")},
-                  QStringLiteral("辞書 word")},
-        OwnerCase{"NeverSends",
-                  QStringLiteral(MIRULEX_SELECTION_OWNER),
-                  {QStringLiteral("stall"), QStringLiteral("primary")},
-                  {},
-                  {}},
-        OwnerCase{"Sends200MB",
-                  QStringLiteral(MIRULEX_SELECTION_OWNER),
-                  {QStringLiteral("flood"), QStringLiteral("primary")},
-                  {},
-                  {}}),
+    testing::Values(OwnerCase{"Gtk",
+                              QStringLiteral("zenity"),
+                              {QStringLiteral("--entry"), QStringLiteral("--title=peer"),
+                               QStringLiteral("--entry-text=辞書 word")},
+                              {QStringLiteral("GDK_BACKEND=wayland"), kNoBus},
+                              QStringLiteral("辞書 word")},
+                    OwnerCase{"Qt",
+                              QStringLiteral(MIRULEX_QT_PEER),
+                              {QStringLiteral("辞書 word")},
+                              {QStringLiteral("QT_QPA_PLATFORM=wayland"), kNoBus},
+                              QStringLiteral("辞書 word")},
+                    OwnerCase{"NeverSends",
+                              QStringLiteral(MIRULEX_SELECTION_OWNER),
+                              {QStringLiteral("stall"), QStringLiteral("primary")},
+                              {},
+                              {}},
+                    OwnerCase{"Sends200MB",
+                              QStringLiteral(MIRULEX_SELECTION_OWNER),
+                              {QStringLiteral("flood"), QStringLiteral("primary")},
+                              {},
+                              {}}),
     [](const auto& testInfo) { return std::string(testInfo.param.what); });
 
 }  // namespace

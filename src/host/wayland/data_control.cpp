@@ -24,7 +24,8 @@ static_assert(ZWLR_DATA_CONTROL_MANAGER_V1_CREATE_DATA_SOURCE ==
               EXT_DATA_CONTROL_MANAGER_V1_CREATE_DATA_SOURCE);
 static_assert(ZWLR_DATA_CONTROL_MANAGER_V1_GET_DATA_DEVICE ==
               EXT_DATA_CONTROL_MANAGER_V1_GET_DATA_DEVICE);
-static_assert(ZWLR_DATA_CONTROL_DEVICE_V1_SET_SELECTION == EXT_DATA_CONTROL_DEVICE_V1_SET_SELECTION);
+static_assert(ZWLR_DATA_CONTROL_DEVICE_V1_SET_SELECTION ==
+              EXT_DATA_CONTROL_DEVICE_V1_SET_SELECTION);
 static_assert(ZWLR_DATA_CONTROL_DEVICE_V1_SET_PRIMARY_SELECTION ==
               EXT_DATA_CONTROL_DEVICE_V1_SET_PRIMARY_SELECTION);
 static_assert(ZWLR_DATA_CONTROL_DEVICE_V1_DESTROY == EXT_DATA_CONTROL_DEVICE_V1_DESTROY);
@@ -46,17 +47,21 @@ struct Protocol {
 constexpr Protocol kExt{&ext_data_control_manager_v1_interface,
                         &ext_data_control_device_v1_interface,
                         &ext_data_control_source_v1_interface,
-                        &ext_data_control_offer_v1_interface, 1, 1};
+                        &ext_data_control_offer_v1_interface,
+                        1,
+                        1};
 constexpr Protocol kWlr{&zwlr_data_control_manager_v1_interface,
                         &zwlr_data_control_device_v1_interface,
                         &zwlr_data_control_source_v1_interface,
-                        &zwlr_data_control_offer_v1_interface, 2, 2};
+                        &zwlr_data_control_offer_v1_interface,
+                        2,
+                        2};
 
 constexpr std::string_view kWireMagic = "mirulex-wayland-selection-1\n";
 
 // Text types in the order of preference; STRING is Latin-1.
-constexpr std::array<std::string_view, 5> kTextTypes = {
-    "text/plain;charset=utf-8", "UTF8_STRING", "text/plain", "TEXT", "STRING"};
+constexpr std::array<std::string_view, 5> kTextTypes = {"text/plain;charset=utf-8", "UTF8_STRING",
+                                                        "text/plain", "TEXT", "STRING"};
 
 std::uint32_t versionOf(wl_proxy* proxy) {
     return wl_proxy_get_version(proxy);
@@ -105,8 +110,7 @@ bool readField(std::string_view& rest, std::string& field) {
 }
 
 int remainingMs(Clock::time_point deadline) {
-    const auto left =
-        std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
     return static_cast<int>(std::clamp<long long>(left, 0, 60'000));
 }
 
@@ -215,13 +219,13 @@ struct DataControl::State {
     }
 
     // Registry: the first seat and the data-control manager, ext preferred.
-    static void global(void* data, wl_registry* registry, std::uint32_t name,
-                       const char* interface, std::uint32_t version) {
+    static void global(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
+                       std::uint32_t version) {
         auto* state = static_cast<State*>(data);
         const std::string_view found(interface);
         if (found == wl_seat_interface.name && state->seat == nullptr) {
-            state->seat = static_cast<wl_proxy*>(
-                wl_registry_bind(registry, name, &wl_seat_interface, 1));
+            state->seat =
+                static_cast<wl_proxy*>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
         }
         for (const Protocol* protocol : {&kExt, &kWlr}) {
             if (found != protocol->manager->name ||
@@ -256,9 +260,9 @@ struct DataControl::State {
     static void dataOffer(void* data, wl_proxy* /*device*/, wl_proxy* proxy) {
         auto* state = static_cast<State*>(data);
         auto offer = std::make_unique<Offer>(proxy);
-        wl_proxy_add_listener(proxy, reinterpret_cast<void (**)()>(
-                                         const_cast<OfferListener*>(&kOfferListener)),
-                              offer.get());
+        wl_proxy_add_listener(
+            proxy, reinterpret_cast<void (**)()>(const_cast<OfferListener*>(&kOfferListener)),
+            offer.get());
         state->announced.push_back(std::move(offer));
     }
     void selected(Selection selection, wl_proxy* proxy) {
@@ -378,8 +382,8 @@ unsigned DataControl::changes(Selection selection) const {
 }
 
 std::optional<std::string> DataControl::receive(Selection selection, const std::string& mimeType,
-                                                 Clock::time_point deadline, std::size_t maxBytes,
-                                                 bool* tooLarge) {
+                                                Clock::time_point deadline, std::size_t maxBytes,
+                                                bool* tooLarge) {
     const std::vector<std::string> types = offered(selection);
     if (std::ranges::find(types, mimeType) == types.end()) {
         return std::nullopt;
@@ -392,10 +396,9 @@ std::optional<std::string> DataControl::receive(Selection selection, const std::
     fcntl(pipeEnds[0], F_SETFL, fcntl(pipeEnds[0], F_GETFL) | O_NONBLOCK);
     // The request carries a copy of the write end; ours goes at once, so that the owner's close
     // ends the data.
-    wl_proxy_marshal_flags(state_->slot(selection).offer->proxy,
-                           ZWLR_DATA_CONTROL_OFFER_V1_RECEIVE, nullptr,
-                           versionOf(state_->slot(selection).offer->proxy), 0, mimeType.c_str(),
-                           pipeEnds[1]);
+    wl_proxy_marshal_flags(state_->slot(selection).offer->proxy, ZWLR_DATA_CONTROL_OFFER_V1_RECEIVE,
+                           nullptr, versionOf(state_->slot(selection).offer->proxy), 0,
+                           mimeType.c_str(), pipeEnds[1]);
     close(pipeEnds[1]);
     wl_display_flush(state_->display);
     const int in = pipeEnds[0];
@@ -441,8 +444,7 @@ std::optional<std::string> DataControl::text(Selection selection, Clock::time_po
         if (std::ranges::find(types, type) == types.end()) {
             continue;
         }
-        std::optional<std::string> data =
-            receive(selection, std::string(type), deadline, maxBytes);
+        std::optional<std::string> data = receive(selection, std::string(type), deadline, maxBytes);
         if (data && type == "STRING") {
             return latin1ToUtf8(*data);
         }

@@ -78,10 +78,9 @@ ClipboardContent WaylandClipboard::save() const {
         }
         done.push_back(type);
         bool tooLarge = false;
-        const std::optional<std::string> data =
-            control_->receive(Selection::clipboard, type,
-                              std::min(end, Clock::now() + kTypePatience),
-                              kMaxContentBytes - total, &tooLarge);
+        const std::optional<std::string> data = control_->receive(
+            Selection::clipboard, type, std::min(end, Clock::now() + kTypePatience),
+            kMaxContentBytes - total, &tooLarge);
         if (!data) {
             content.whole = false;
             continue;
@@ -118,9 +117,8 @@ bool WaylandClipboard::setText(const QString& text) {
 }
 
 bool WaylandClipboard::waitForNewOwner(std::chrono::milliseconds bound) {
-    return control_->dispatchUntil(Clock::now() + bound, [this] {
-        return !control_->offered(Selection::clipboard).empty();
-    });
+    return control_->dispatchUntil(
+        Clock::now() + bound, [this] { return !control_->offered(Selection::clipboard).empty(); });
 }
 
 bool WaylandClipboard::startKeeper(const ClipboardContent& content) {

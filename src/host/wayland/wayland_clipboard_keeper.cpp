@@ -160,7 +160,7 @@ int main() {
         DataControl::connect(Clock::now() + kOwnershipPatience);
     if (!control) {
         std::fputs("mirulex-wayland-clipboard-keeper: the compositor offers no data control\n",
-                    stderr);
+                   stderr);
         return 1;
     }
     Keeper keeper(*control, std::move(*formats));

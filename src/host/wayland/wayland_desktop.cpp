@@ -29,7 +29,8 @@ void WaylandDesktop::processPendingEvents() {
 }
 
 std::optional<QString> WaylandDesktop::activeSelection() {
-    if (std::optional<QString> selected = atspi_.activeSelection(QCoreApplication::applicationPid());
+    if (std::optional<QString> selected =
+            atspi_.activeSelection(QCoreApplication::applicationPid());
         selected && !selected->isEmpty()) {
         return selected;
     }
@@ -37,8 +38,9 @@ std::optional<QString> WaylandDesktop::activeSelection() {
     if (!dataControl_) {
         dataControl_ = wayland::DataControl::connect(deadline);
         if (!*dataControl_) {
-            qCInfo(lcCapture, "The compositor has no data-control protocol: the primary "
-                              "selection cannot be read");
+            qCInfo(lcCapture,
+                   "The compositor has no data-control protocol: the primary "
+                   "selection cannot be read");
         }
     }
     wayland::DataControl* const control = dataControl_->get();

@@ -1,10 +1,10 @@
 #pragma once
 
+#include <memory>
+
 #include "host/atspi/accessibility_switch.h"
 #include "host/atspi/atspi_probe.h"
 #include "host/desktop.h"
-
-#include <memory>
 
 namespace mirulex::host {
 namespace wayland {
