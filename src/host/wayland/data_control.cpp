@@ -403,7 +403,7 @@ std::optional<std::string> DataControl::receive(Selection selection, const std::
     wl_display_flush(state_->display);
     const int in = pipeEnds[0];
     std::string data;
-    std::array<char, 64 * 1024> buffer{};
+    std::array<char, std::size_t{64} << 10> buffer{};
     std::optional<std::string> result;
     for (;;) {
         pollfd wait{in, POLLIN, 0};
