@@ -2,7 +2,7 @@
 // desktop does when the accessibility bus gave nothing: a connection of its own, the seat's
 // selections, then the text from its owner (wl-copy here). The floor is what any Wayland client
 // pays first: a connection and one round trip. Rounds alternate so that both see the same load.
-// Run inside tests/support/with-x11.sh and tests/support/with-sway.sh.
+// Run inside tests/support/with-x11.sh and tests/support/with-compositor.sh sway.
 #include <wayland-client.h>
 
 #include <algorithm>

@@ -1,26 +1,30 @@
-// The clipboard and the primary selection through data control, on a real wlroots compositor
-// (sway, nested in Xvfb), against real owners: wl-clipboard, a GTK and a Qt application, and
-// hostile owners that never send or send without end.
+// The clipboard and the primary selection through data control, on real compositors nested in
+// Xvfb, against real owners: wl-clipboard, a GTK and a Qt application, and hostile owners that
+// never send or send without end. Compositors without data control must say so.
 #include "host/wayland/wayland_clipboard.h"
 
 #include <gtest/gtest.h>
 
+#include <QPoint>
 #include <QProcess>
+#include <QRect>
 #include <QStringList>
 #include <memory>
+#include <optional>
 
 #include "capture/capture_notes.h"
-#include "wayland_client.h"
+#include "wayland/wayland_clients.h"
 #include "x11/e2e_session.h"
 
 namespace mirulex {
 namespace {
 
 using test::accessibleTexts;
+using test::CompositorClient;
 using test::MirulexSession;
 using test::runTool;
+using test::Through;
 using test::waitUntil;
-using test::WaylandClient;
 
 const QString kNoService = QStringLiteral("http://127.0.0.1:9");
 
@@ -53,6 +57,22 @@ std::unique_ptr<host::WaylandClipboard> openClipboard() {
     return host::WaylandClipboard::open(QStringLiteral(MIRULEX_WAYLAND_KEEPER));
 }
 
+// wlroots and KWin offer data control; weston and mutter do not.
+bool compositorHasDataControl() {
+    const QString name = test::compositorName();
+    return name == u"sway" || name == u"kwin";
+}
+
+#define SKIP_WITHOUT_DATA_CONTROL()                                                     \
+    if (!compositorHasDataControl()) {                                                  \
+        GTEST_SKIP() << test::compositorName().toStdString() << " has no data control"; \
+    }
+
+TEST(WaylandDataControl, IsUsedExactlyWhereTheCompositorOffersIt) {
+    const std::unique_ptr<host::WaylandClipboard> clipboard = openClipboard();
+    EXPECT_EQ(clipboard != nullptr, compositorHasDataControl());
+}
+
 struct ContentCase {
     const char* what;
     QString mimeType;
@@ -68,6 +88,7 @@ class WaylandClipboardContent : public testing::TestWithParam<ContentCase> {};
 // Saved from its owner, the owner gone, put back: every byte comes back, and stays after the
 // program that put it back has gone.
 TEST_P(WaylandClipboardContent, ComesBackByteForByteAndOutlivesTheProgram) {
+    SKIP_WITHOUT_DATA_CONTROL();
     const ContentCase& c = GetParam();
     ASSERT_FALSE(c.bytes.isEmpty());
     copy({QStringLiteral("-t"), c.mimeType}, c.bytes);
@@ -99,6 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // What the program copies is served after it ends, until another program copies.
 TEST(WaylandClipboardCopy, StaysAfterTheProgramEndsUntilAnotherCopies) {
+    SKIP_WITHOUT_DATA_CONTROL();
     std::unique_ptr<host::WaylandClipboard> clipboard = openClipboard();
     ASSERT_TRUE(clipboard);
     const QString text = QStringLiteral("残る copy");
@@ -136,19 +158,24 @@ class WaylandPrimaryAtLaunch : public testing::TestWithParam<OwnerCase> {};
 // At launch the primary selection comes in through data control, within bounds of time and
 // size, and the clipboard's bytes are the same after the start and after the exit.
 TEST_P(WaylandPrimaryAtLaunch, TakesThePrimarySelectionAndLeavesTheClipboard) {
+    SKIP_WITHOUT_DATA_CONTROL();
     const OwnerCase& c = GetParam();
     const QByteArray picture = pngPicture();
     copy({QStringLiteral("-t"), QStringLiteral("image/png")}, picture);
 
-    const WaylandClient owner(c.program, c.arguments, c.environment);
+    const CompositorClient owner(c.program, c.arguments, Through::Wayland, c.environment);
     if (!c.expected.isEmpty()) {
-        // The user selects all of the focused field's text.
+        // The user clicks into the application, full screen on the output, and selects all of
+        // the focused field's text.
+        const std::optional<QRect> output = test::outputOnScreen();
+        ASSERT_TRUE(output);
+        const QPoint middle = output->center();
         const bool selected = waitUntil(
             [&] {
                 runTool(QStringLiteral("xdotool"),
-                        {QStringLiteral("mousemove"), QStringLiteral("640"), QStringLiteral("400"),
-                         QStringLiteral("click"), QStringLiteral("1"), QStringLiteral("key"),
-                         QStringLiteral("ctrl+a")});
+                        {QStringLiteral("mousemove"), QString::number(middle.x()),
+                         QString::number(middle.y()), QStringLiteral("click"), QStringLiteral("1"),
+                         QStringLiteral("key"), QStringLiteral("ctrl+a")});
                 return paste({QStringLiteral("--primary")}) == c.expected.toUtf8();
             },
             20000);
@@ -163,7 +190,7 @@ TEST_P(WaylandPrimaryAtLaunch, TakesThePrimarySelectionAndLeavesTheClipboard) {
 
     MirulexSession session(kNoService, {QStringLiteral("Boot=1"), QStringLiteral("Activate=0"),
                                         QStringLiteral("MousePos=0")});
-    WaylandClient mirulex(session.programPath(), {}, {}, true);
+    CompositorClient mirulex(session.programPath(), {}, Through::Wayland, {}, true);
     const QString note = desktopLimitNote(host::DesktopCapabilities{.accessibility = true});
     ASSERT_TRUE(waitUntil(
         [&] { return accessibleTexts(mirulex.pid()).contains(QStringLiteral("frame\t") + note); },
