@@ -85,15 +85,15 @@ void PrintTo(const ContentCase& c, std::ostream* out) {
 
 class WaylandClipboardContent : public testing::TestWithParam<ContentCase> {};
 
-// Saved from its owner, the owner gone, put back: every byte comes back, and stays after the
-// program that put it back has gone.
+// Saved from its owner, the clipboard emptied, put back: every byte comes back, and stays after
+// the program that put it back has gone.
 TEST_P(WaylandClipboardContent, ComesBackByteForByteAndOutlivesTheProgram) {
     SKIP_WITHOUT_DATA_CONTROL();
     const ContentCase& c = GetParam();
     ASSERT_FALSE(c.bytes.isEmpty());
     copy({QStringLiteral("-t"), c.mimeType}, c.bytes);
     std::unique_ptr<host::WaylandClipboard> clipboard = openClipboard();
-    ASSERT_TRUE(clipboard) << "sway offers no data control";
+    ASSERT_TRUE(clipboard);
     EXPECT_TRUE(clipboard->capabilities().keptAfterExit);
 
     const host::ClipboardContent saved = clipboard->save();
@@ -103,8 +103,9 @@ TEST_P(WaylandClipboardContent, ComesBackByteForByteAndOutlivesTheProgram) {
     ASSERT_NE(format, saved.formats.end());
     EXPECT_EQ(format->data, c.bytes);
 
-    runTool(QStringLiteral("wl-copy"), {QStringLiteral("--clear")});
-    ASSERT_TRUE(waitUntil([] { return paste({QStringLiteral("-l")}).isEmpty(); }, 5000));
+    clipboard->clear();
+    // (wl-paste waits for ever on an empty clipboard under KWin.)
+    ASSERT_TRUE(clipboard->save().isEmpty());
     ASSERT_TRUE(clipboard->restore(saved));
     clipboard.reset();
     EXPECT_EQ(pasteType(c.mimeType), c.bytes);
