@@ -478,7 +478,7 @@ QString OfflineAnswers::singularOf(const QString& french) const {
 QStringList OfflineAnswers::frenchOfWord(const QString& word) const {
     const QStringList french = frenchOfWriting(word);
     if (french.isEmpty()) {
-        return french;
+        return {};
     }
     // One writing stands for words of several readings (本: ほん "livre", もと "origine");
     // the words also listed under the reading MeCab gives come first, in that list's order.
