@@ -86,9 +86,12 @@ string(JOIN ", " CPACK_DEBIAN_MAIN_PACKAGE_DEPENDS ${MIRULEX_RUNTIME_PACKAGES})
 # The browser module shows the encyclopedia in the window; the read-me, the home page and, without
 # the module, the encyclopedia open through xdg-open; the drag handle, the selection watcher
 # and the terminal check read other applications through the accessibility bus; reading aloud
-# goes through Qt's speech-dispatcher plug-in to the espeak-ng voices (its Japanese one too).
+# goes through Qt's speech-dispatcher plug-in to the espeak-ng voices (its Japanese one too);
+# the English-French dictionaries order the offline French equivalents and fill their gaps.
 set(MIRULEX_RECOMMENDED_PACKAGES
     "mirulex-browser (= ${PROJECT_VERSION})"
+    dict-freedict-eng-fra
+    dict-freedict-fra-eng
     xdg-utils
     at-spi2-core
     qt6-speech-speechd-plugin

@@ -56,7 +56,9 @@ triggers=$(dpkg-deb -I "${deb[0]}" triggers)
 for source in /usr/share/edict/edict /usr/share/dictd/freedict-eng-jpn.index \
     /usr/share/dictd/freedict-eng-jpn.dict.dz /usr/share/dictd/freedict-jpn-fra.index \
     /usr/share/dictd/freedict-jpn-fra.dict.dz /usr/share/dictd/freedict-fra-jpn.index \
-    /usr/share/dictd/freedict-fra-jpn.dict.dz; do
+    /usr/share/dictd/freedict-fra-jpn.dict.dz /usr/share/dictd/freedict-eng-fra.index \
+    /usr/share/dictd/freedict-eng-fra.dict.dz /usr/share/dictd/freedict-fra-eng.index \
+    /usr/share/dictd/freedict-fra-eng.dict.dz; do
     grep -qx "interest-noawait $source" <<<"$triggers" ||
         { echo "FAIL: no trigger on $source: $triggers"; failed=1; }
 done
