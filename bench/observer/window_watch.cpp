@@ -116,7 +116,9 @@ void WindowWatch::considerWindow(Window window) {
         return;
     }
     XWindowAttributes attributes{};
-    if (XGetWindowAttributes(display_, window, &attributes) == 0) {
+    // Pop-ups (a completion list, a menu, a tooltip) are no window of the program's own.
+    if (XGetWindowAttributes(display_, window, &attributes) == 0 ||
+        attributes.override_redirect != False) {
         return;
     }
     Tracked tracked;
