@@ -158,11 +158,12 @@ trigger_changes() {
     grep -q 'Processing triggers for mirulex' "$work/trigger.log" && [[ $after != missing ]] &&
         if [[ $expected == yes ]]; then [[ $after != "$before" ]]; else [[ $after == "$before" ]]; fi
 }
-# A dictionary the package recommends, installed and removed, and one it depends on reinstalled.
+# A dictionary the index reads removed (past the package's dependency on it) and installed
+# again, and one reinstalled as it was.
+check "removing dict-freedict-eng-fra runs the trigger, which builds the index anew" \
+    trigger_changes yes dpkg --remove --force-depends dict-freedict-eng-fra
 check "installing dict-freedict-eng-fra runs the trigger, which builds the index anew" \
     trigger_changes yes apt-get install -y dict-freedict-eng-fra
-check "removing dict-freedict-eng-fra runs the trigger, which builds the index anew" \
-    trigger_changes yes apt-get remove -y dict-freedict-eng-fra
 check "reinstalling dict-freedict-fra-jpn runs the trigger, which keeps the index (same files)" \
     trigger_changes no apt-get install -y --reinstall dict-freedict-fra-jpn
 exit "$failed"

@@ -76,6 +76,8 @@ set(MIRULEX_RUNTIME_PACKAGES
     dict-freedict-eng-jpn
     dict-freedict-jpn-fra
     dict-freedict-fra-jpn
+    dict-freedict-eng-fra
+    dict-freedict-fra-eng
     fonts-noto-cjk
     fonts-liberation2
     qt6-translations-l10n
@@ -86,12 +88,9 @@ string(JOIN ", " CPACK_DEBIAN_MAIN_PACKAGE_DEPENDS ${MIRULEX_RUNTIME_PACKAGES})
 # The browser module shows the encyclopedia in the window; the read-me, the home page and, without
 # the module, the encyclopedia open through xdg-open; the drag handle, the selection watcher
 # and the terminal check read other applications through the accessibility bus; reading aloud
-# goes through Qt's speech-dispatcher plug-in to the espeak-ng voices (its Japanese one too);
-# the English-French dictionaries order the offline French equivalents and fill their gaps.
+# goes through Qt's speech-dispatcher plug-in to the espeak-ng voices (its Japanese one too).
 set(MIRULEX_RECOMMENDED_PACKAGES
     "mirulex-browser (= ${PROJECT_VERSION})"
-    dict-freedict-eng-fra
-    dict-freedict-fra-eng
     xdg-utils
     at-spi2-core
     qt6-speech-speechd-plugin

@@ -15,8 +15,8 @@ failed=0
 
 depends=$(dpkg-deb -f "${deb[0]}" Depends)
 for wanted in mecab-ipadic-utf8 edict dict-freedict-eng-jpn dict-freedict-jpn-fra \
-    dict-freedict-fra-jpn fonts-noto-cjk fonts-liberation2 qt6-translations-l10n \
-    qt6-qpa-plugins qt6-wayland ca-certificates libqt6widgets6 libmecab2 libicu72 libcld2-0; do
+    dict-freedict-fra-jpn dict-freedict-eng-fra dict-freedict-fra-eng fonts-noto-cjk \
+    fonts-liberation2 qt6-translations-l10n qt6-qpa-plugins qt6-wayland ca-certificates libqt6widgets6 libmecab2 libicu72 libcld2-0; do
     grep -Eq "(^|, )$wanted( |,|$)" <<<"$depends" ||
         { echo "FAIL: Depends lacks $wanted: $depends"; failed=1; }
 done
