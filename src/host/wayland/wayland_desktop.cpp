@@ -17,6 +17,10 @@ std::optional<QString> WaylandDesktop::activeSelection() {
     return atspi_.activeSelection(QCoreApplication::applicationPid());
 }
 
+std::optional<ActiveSelection> WaylandDesktop::changedActiveSelection() {
+    return atspi_.changedActiveSelection(QCoreApplication::applicationPid());
+}
+
 void WaylandDesktop::switchOnAccessibility() {
     accessibility_.switchOn();
 }
