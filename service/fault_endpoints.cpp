@@ -98,12 +98,27 @@ void serveRedirectChain(const httplib::Request& request, httplib::Response& resp
     response.set_redirect(toUtf8(next), 302);
 }
 
+// To `url`, with the status in `code` (302 without one).
 void serveRedirectTo(const httplib::Request& request, httplib::Response& response) {
     if (!request.has_param("url")) {
         answerBadRequest(response, "url is missing");
         return;
     }
-    response.set_redirect(request.get_param_value("url"), 302);
+    const long long code = numberParameter(request, "code").value_or(302);
+    constexpr long long firstRedirect = 300;
+    constexpr long long lastRedirect = 399;
+    if (code < firstRedirect || code > lastRedirect) {
+        answerBadRequest(response, "code must be a redirect status");
+        return;
+    }
+    response.set_redirect(request.get_param_value("url"), static_cast<int>(code));
+}
+
+// The request as it arrived: method, Content-Type and body, one a line.
+void serveEcho(const httplib::Request& request, httplib::Response& response) {
+    response.set_content(
+        request.method + '\n' + request.get_header_value("Content-Type") + '\n' + request.body,
+        "text/plain; charset=utf-8");
 }
 
 void serveStatus(const httplib::Request& request, httplib::Response& response) {
@@ -144,17 +159,21 @@ void serveHostileEntry(const httplib::Request& request, httplib::Response& respo
 
 void addFaultEndpoints(httplib::Server& server, const StopSignal& stop) {
     server.Get("/fault/bytes", serveAllByteValues);
-    server.Get("/fault/slow",
-               [&stop](const httplib::Request& request, httplib::Response& response) {
-                   const auto milliseconds = numberParameter(request, "ms");
-                   if (!milliseconds || *milliseconds < 0) {
-                       answerBadRequest(response, "ms must be a number of milliseconds");
-                       return;
-                   }
-                   if (stop.sleepFor(std::chrono::milliseconds(*milliseconds))) {
-                       response.set_content("slow", "text/plain");
-                   }
-               });
+    const auto serveSlow = [&stop](const httplib::Request& request, httplib::Response& response) {
+        const auto milliseconds = numberParameter(request, "ms");
+        if (!milliseconds || *milliseconds < 0) {
+            answerBadRequest(response, "ms must be a number of milliseconds");
+            return;
+        }
+        if (stop.sleepFor(std::chrono::milliseconds(*milliseconds))) {
+            response.set_content("slow", "text/plain");
+        }
+    };
+    server.Get("/fault/slow", serveSlow);
+    server.Post("/fault/slow", serveSlow);
+    server.Get("/fault/echo", serveEcho);
+    server.Post("/fault/echo", serveEcho);
+    server.Post("/fault/redirect-to", serveRedirectTo);
     server.Get("/fault/oversized",
                [](const httplib::Request& request, httplib::Response& response) {
                    serveFiller(request, response, false);

@@ -54,9 +54,10 @@ QString EngineAnswers::footerHtml(Site site) const {
 std::unique_ptr<TranslationEngine> makeEngine(const EngineSettings& settings) {
     switch (settings.kind) {
         case EngineKind::deepl:
-            return std::make_unique<DeepLEngine>(settings.address, settings.key);
+            return std::make_unique<DeepLEngine>(settings.address, settings.key, settings.timeouts);
         case EngineKind::libreTranslate:
-            return std::make_unique<LibreTranslateEngine>(settings.address, settings.key);
+            return std::make_unique<LibreTranslateEngine>(settings.address, settings.key,
+                                                          settings.timeouts);
         case EngineKind::none:
             break;
     }

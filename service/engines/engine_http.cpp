@@ -26,6 +26,17 @@ QString transportFailure(httplib::Error error) {
 
 }  // namespace
 
+EngineTimeouts timeoutsWithin(int lookupSeconds) {
+    using std::chrono::milliseconds;
+    const milliseconds lookup = std::chrono::seconds(std::max(lookupSeconds, 1));
+    // Time to write the offline answer once the engine has failed.
+    const milliseconds spare = std::min(milliseconds(1000), lookup / 4);
+    const milliseconds engine = lookup - spare;
+    // A connection is made at once or not at all; the translation itself may take a while.
+    const milliseconds connect = std::min(milliseconds(4000), engine / 3);
+    return {connect, engine - connect};
+}
+
 EngineReply exchange(const QString& baseAddress, const EngineTimeouts& timeouts,
                      httplib::Request request) {
     const QUrl base(baseAddress);

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -11,10 +12,14 @@
 namespace mirulex::service::engines {
 
 struct EngineTimeouts {
+    // What timeoutsWithin gives the default Timeout of 15 s.
     std::chrono::milliseconds connect{4000};
-    // Below the program's lookup time-out, so the offline answer still arrives in time.
-    std::chrono::milliseconds read{9000};
+    std::chrono::milliseconds read{10000};
 };
+
+// The waits for an engine within the program's lookup time-out (`Timeout` of setting.ini, in
+// seconds): together they end a little before it, so the offline answer still arrives in time.
+[[nodiscard]] EngineTimeouts timeoutsWithin(int lookupSeconds);
 
 // One exchange with an engine: the status and body, or why none came (in Japanese).
 struct EngineReply {

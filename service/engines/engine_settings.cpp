@@ -6,6 +6,8 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+#include "core/mod_ini.h"
+
 namespace mirulex::service::engines {
 namespace {
 
@@ -24,6 +26,8 @@ EngineSettings readEngineSettings(const QString& path, std::FILE* warnings) {
     }
     // Read only: the file, its mode included, stays as the program and the user left it.
     const QSettings ini(path, QSettings::IniFormat);
+    settings.timeouts =
+        timeoutsWithin(mirulex::settings::readServiceAddresses(path).timeoutSeconds);
     const QString kind = ini.value(QStringLiteral("Engine/Kind")).toString().trimmed();
     if (kind.compare(QLatin1String("DeepL"), Qt::CaseInsensitive) == 0) {
         settings.kind = EngineKind::deepl;

@@ -3,6 +3,8 @@
 #include <QString>
 #include <cstdio>
 
+#include "engines/engine_http.h"
+
 namespace mirulex::service::engines {
 
 enum class EngineKind { none, deepl, libreTranslate };
@@ -14,6 +16,8 @@ struct EngineSettings {
     QString address;  // the API's base address; empty: the engine's usual one
     QString key;
     bool keyReadableByOthers = false;  // the file holding the key is world-readable
+    // Within the program's `Timeout` of section [Services], which it reads the same way.
+    EngineTimeouts timeouts;
 };
 
 // Reads `path`; a missing file or section means no engine. An unknown Kind is reported on

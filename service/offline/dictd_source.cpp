@@ -105,6 +105,23 @@ QStringList japaneseEquivalents(QStringView articleText) {
     return equivalents;
 }
 
+QStringList latinEquivalents(QStringView articleText) {
+    static const QRegularExpression senseNumber(QStringLiteral(R"(^\s*\d+\.\s*)"));
+    QStringList equivalents;
+    const QList<QStringView> lines = articleText.split(u'\n');
+    for (qsizetype at = 1; at < lines.size(); ++at) {
+        QString line = lines[at].toString();
+        line.remove(senseNumber);
+        for (const QString& word : line.split(u',')) {
+            const QString trimmed = word.simplified();
+            if (!trimmed.isEmpty() && !equivalents.contains(trimmed)) {
+                equivalents.append(trimmed);
+            }
+        }
+    }
+    return equivalents;
+}
+
 JapaneseFrenchArticle parseJapaneseFrench(QStringView articleText) {
     static const QRegularExpression decorations(QStringLiteral(R"(\[[^\]]*\]|/[^/]*/|\(\))"));
     JapaneseFrenchArticle article;

@@ -23,6 +23,10 @@ struct DictdArticle {
 // without sense numbers, split at commas.
 [[nodiscard]] QStringList japaneseEquivalents(QStringView articleText);
 
+// The equivalents of an English-French or French-English article, sense by sense, split at
+// commas: "1. track / 2. road, route, way" gives track, road, route, way.
+[[nodiscard]] QStringList latinEquivalents(QStringView articleText);
+
 // A Japanese-French article: the writings in its first line and the French of its last lines.
 struct JapaneseFrenchArticle {
     QStringList writings;  // kanji and kana forms

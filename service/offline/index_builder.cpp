@@ -299,6 +299,26 @@ Records japaneseToFrench(const std::vector<DictdArticle>& articles) {
     return records;
 }
 
+// English-French and French-English: the articles of one headword joined, in the file's order.
+Records bridge(const std::vector<DictdArticle>& articles) {
+    std::unordered_map<std::string, std::size_t> at;
+    Records records;
+    for (const DictdArticle& article : articles) {
+        const QStringList words = latinEquivalents(article.text);
+        if (words.isEmpty()) {
+            continue;
+        }
+        std::string key = latinKey(article.headword);
+        const auto [known, added] = at.try_emplace(key, records.size());
+        if (added) {
+            records.emplace_back(std::move(key), words.join(u'\t').toStdString());
+        } else {
+            records[known->second].second += '\t' + words.join(u'\t').toStdString();
+        }
+    }
+    return records;
+}
+
 std::vector<DictdArticle> readOptionalDictd(const QString& indexPath, const QString& dictPath) {
     QString ignored;  // a missing dictionary only leaves its table empty
     return QFileInfo::exists(indexPath) ? readDictd(indexPath, dictPath, ignored)
@@ -323,6 +343,12 @@ BuildReport buildIndex(const SourceFiles& sources, const std::stop_token& stop) 
     auto englishJapanese = read(sources.englishJapaneseIndex, sources.englishJapaneseDict);
     auto frenchJapanese = read(sources.frenchJapaneseIndex, sources.frenchJapaneseDict);
     auto japaneseFrench = read(sources.japaneseFrenchIndex, sources.japaneseFrenchDict);
+    auto englishFrench = std::async(std::launch::async, [&sources] {
+        return bridge(readOptionalDictd(sources.englishFrenchIndex, sources.englishFrenchDict));
+    });
+    auto frenchEnglish = std::async(std::launch::async, [&sources] {
+        return bridge(readOptionalDictd(sources.frenchEnglishIndex, sources.frenchEnglishDict));
+    });
     IndexWriter index;
     const JapaneseEnglish edict = readEdict(sources.edict, index, report.error);
     if (!report.error.isEmpty() || cancelled()) {
@@ -346,6 +372,12 @@ BuildReport buildIndex(const SourceFiles& sources, const std::stop_token& stop) 
     }
     for (auto& [key, value] : toFrench.get()) {
         index.add(Table::japaneseToFrench, std::move(key), std::move(value));
+    }
+    for (auto& [key, value] : englishFrench.get()) {
+        index.add(Table::englishToFrench, std::move(key), std::move(value));
+    }
+    for (auto& [key, value] : frenchEnglish.get()) {
+        index.add(Table::frenchToEnglish, std::move(key), std::move(value));
     }
     if (cancelled()) {
         return report;

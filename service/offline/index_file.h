@@ -19,6 +19,8 @@ enum class Table : std::uint32_t {
     japaneseToFrench,     // headword or reading -> French equivalents, tab-separated
     frenchToJapanese,     // lower-case French -> ranked Japanese equivalents, tab-separated
     frenchByJapanese,     // Japanese -> the French words that give it earliest, tab-separated
+    englishToFrench,      // lower-case English -> French equivalents, tab-separated
+    frenchToEnglish,      // lower-case French -> English equivalents, tab-separated
 };
 
 // Collects records in memory and lays them out as one index file: a header, a table directory,

@@ -4,7 +4,12 @@ namespace mirulex::service::offline {
 
 std::string latinKey(const QString& text) {
     QString key = text.simplified().toLower();
-    key.replace(u'’', u'\'');
+    // As dictd indexes its headwords: "aujourd'hui" under "aujourdhui", "week-end" under
+    // "weekend".
+    key.remove(u'\'');
+    key.remove(u'’');
+    key.remove(u'-');
+    key.remove(u'‐');
     return key.toStdString();
 }
 

@@ -21,6 +21,8 @@ const QString kGlossLabel =
 
 // Words the Japanese-French dictionary lacks, found as the French-Japanese one's equivalents.
 const QString kReverseLabel = QStringLiteral("（仏日辞書の逆引き）");
+// Words neither French dictionary gives, reached through their English equivalents.
+const QString kEnglishBridgeLabel = QStringLiteral("（英語経由）");
 
 const QString kEdictCredit = QStringLiteral(
     "<a href=\"https://www.edrdg.org/edrdg/licence.html\">EDICT</a>"
@@ -182,6 +184,57 @@ bool isEnglishPast(const QString& word) {
         return !notVerbs.contains(lower);
     }
     return lower.size() > 4 && lower.endsWith(QLatin1String("ed"));
+}
+
+// The words most of `sources` share, from the lists `wordsOf` gives each: "road, route, way"
+// all give 道. Ties go to the earlier source, then the earlier place in its list.
+QStringList mostShared(const QStringList& sources,
+                       const std::function<QStringList(const QString&)>& wordsOf) {
+    constexpr qsizetype kSourcesAsked = 6;
+    constexpr qsizetype kWordsPerSource = 3;
+    struct Shared {
+        QString word;
+        int votes;
+        qsizetype first;
+    };
+    std::vector<Shared> shared;
+    for (qsizetype source = 0; source < std::min(sources.size(), kSourcesAsked); ++source) {
+        const QStringList words = wordsOf(sources[source]).mid(0, kWordsPerSource);
+        for (qsizetype at = 0; at < words.size(); ++at) {
+            const auto known = std::find_if(shared.begin(), shared.end(), [&](const Shared& one) {
+                return one.word == words[at];
+            });
+            if (known != shared.end()) {
+                ++known->votes;
+            } else {
+                shared.push_back({words[at], 1, source * kWordsPerSource + at});
+            }
+        }
+    }
+    std::stable_sort(shared.begin(), shared.end(), [](const Shared& a, const Shared& b) {
+        return a.votes != b.votes ? a.votes > b.votes : a.first < b.first;
+    });
+    QStringList words;
+    for (const Shared& one : shared) {
+        words.append(one.word);
+    }
+    return words;
+}
+
+// `candidates` with those `preferred` also holds first, in `preferred`'s order.
+QStringList agreeingFirst(const QStringList& candidates, const QStringList& preferred) {
+    QStringList ordered;
+    for (const QString& word : preferred) {
+        if (candidates.contains(word)) {
+            ordered.append(word);
+        }
+    }
+    for (const QString& word : candidates) {
+        if (!ordered.contains(word)) {
+            ordered.append(word);
+        }
+    }
+    return ordered;
 }
 
 // English and French inflections and elisions, tried in turn when a word itself is missing.
@@ -430,40 +483,94 @@ QStringList OfflineAnswers::crossChecked(const QString& word, const QStringList&
     return ordered;
 }
 
+QStringList OfflineAnswers::frenchGiving(const QString& word) const {
+    // French words of the French-English dictionary before the others: "professeur" before the
+    // loanword "sensei".
+    QStringList known;
+    QStringList others;
+    for (const QString& french : dictionary_->frenchGiving(word)) {
+        (dictionary_->frenchToEnglish(french).isEmpty() ? others : known).append(french);
+    }
+    return known + others;
+}
+
+QStringList OfflineAnswers::frenchThroughEnglish(const QString& word) const {
+    QStringList english;
+    for (const QString& gloss :
+         everydayGlosses(dictionary_->japaneseEntries(word), word, readingOf(word))) {
+        english.append(glossCore(gloss));
+    }
+    return mostShared(english,
+                      [this](const QString& one) { return dictionary_->englishToFrench(one); });
+}
+
 QString OfflineAnswers::japaneseToFrench(const QString& text) const {
     const QString line = oneLine(text);
     if (const QStringList whole = frenchOfWord(line); !whole.isEmpty()) {
         return whole.join(QStringLiteral(", "));
     }
-    if (const QStringList reverse = dictionary_->frenchGiving(line); !reverse.isEmpty()) {
+    if (const QStringList reverse = frenchGiving(line); !reverse.isEmpty()) {
         return reverse.join(QStringLiteral(", ")) + kReverseLabel;
     }
+    if (const QStringList bridged = frenchThroughEnglish(line); !bridged.isEmpty()) {
+        return bridged.join(QStringLiteral(", ")) + kEnglishBridgeLabel;
+    }
     return glossJapanese(text, [this](const QString& word) {
-        const QStringList french = frenchOfWord(word);
-        return french.isEmpty() ? dictionary_->frenchGiving(word).value(0) : french.front();
+        if (const QStringList french = frenchOfWord(word); !french.isEmpty()) {
+            return french.front();
+        }
+        if (const QStringList reverse = frenchGiving(word); !reverse.isEmpty()) {
+            return reverse.front();
+        }
+        return frenchThroughEnglish(word).value(0);
     });
 }
 
-QStringList OfflineAnswers::japaneseOfWord(const QString& word, bool french) const {
+QStringList OfflineAnswers::japaneseOfWord(const QString& word, bool french,
+                                           bool* throughEnglish) const {
     const EntriesOf entriesOf = [this](const QString& japanese) {
         return dictionary_->japaneseEntries(japanese);
     };
-    for (const QString& form : wordForms(word, french)) {
+    const QStringList forms = wordForms(word, french);
+    for (const QString& form : forms) {
         const QStringList japanese =
             french ? dictionary_->frenchToJapanese(form) : dictionary_->englishToJapanese(form);
         if (isStructureWord(form)) {
             return japanese.mid(0, kEquivalentsShown);
         }
-        if (!japanese.isEmpty()) {
-            return orderEquivalents(japanese, french ? std::nullopt : std::optional<QString>(form),
-                                    entriesOf, kEquivalentsShown);
+        if (japanese.isEmpty()) {
+            continue;
+        }
+        if (!french) {
+            return orderEquivalents(japanese, form, entriesOf, kEquivalentsShown);
+        }
+        // The French-Japanese lists are in no useful order: the everyday Japanese of the word's
+        // English equivalents comes first ("chien": dog, 犬 before 戌).
+        return agreeingFirst(orderEquivalents(japanese, std::nullopt, entriesOf, japanese.size()),
+                             japaneseOfEnglish(dictionary_->frenchToEnglish(form)))
+            .mid(0, kEquivalentsShown);
+    }
+    if (french) {
+        for (const QString& form : forms) {
+            if (QStringList bridged = japaneseOfEnglish(dictionary_->frenchToEnglish(form));
+                !bridged.isEmpty()) {
+                if (throughEnglish != nullptr) {
+                    *throughEnglish = true;
+                }
+                return bridged.mid(0, kEquivalentsShown);
+            }
         }
     }
     return {};
 }
 
-QStringList OfflineAnswers::japaneseOfPhrase(const QString& text, bool french) const {
-    if (QStringList whole = japaneseOfWord(text, french); !whole.isEmpty()) {
+QStringList OfflineAnswers::japaneseOfEnglish(const QStringList& english) const {
+    return mostShared(english, [this](const QString& one) { return japaneseOfPhrase(one, false); });
+}
+
+QStringList OfflineAnswers::japaneseOfPhrase(const QString& text, bool french,
+                                             bool* throughEnglish) const {
+    if (QStringList whole = japaneseOfWord(text, french, throughEnglish); !whole.isEmpty()) {
         return whole;
     }
     // "the station", "les enfants", "to go": the word without its article.
@@ -471,7 +578,7 @@ QStringList OfflineAnswers::japaneseOfPhrase(const QString& text, bool french) c
         QStringLiteral(R"(^(?:(?:the|a|an|to|le|la|les|un|une|des)\s+|[ld]['’]))"),
         QRegularExpression::CaseInsensitiveOption);
     if (QString bare = QString(text).remove(leading); bare != text && !bare.isEmpty()) {
-        return japaneseOfWord(bare, french);
+        return japaneseOfWord(bare, french, throughEnglish);
     }
     return {};
 }
@@ -532,8 +639,10 @@ QStringList OfflineAnswers::japaneseOfRun(const QString& run, const QString& fir
 }
 
 QString OfflineAnswers::toJapanese(const QString& text, bool french) const {
-    if (const QStringList whole = japaneseOfPhrase(oneLine(text), french); !whole.isEmpty()) {
-        return whole.join(u'、');
+    bool throughEnglish = false;
+    if (const QStringList whole = japaneseOfPhrase(oneLine(text), french, &throughEnglish);
+        !whole.isEmpty()) {
+        return whole.join(u'、') + (throughEnglish ? kEnglishBridgeLabel : QString());
     }
     static const QRegularExpression wordPattern(QStringLiteral(R"(\p{L}[\p{L}\p{M}\d'’-]*)"));
     QStringList lines;

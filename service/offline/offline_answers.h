@@ -38,10 +38,20 @@ class OfflineAnswers final : public Answers {
     [[nodiscard]] QStringList frenchOfWord(const QString& word) const;
     [[nodiscard]] QStringList frenchOfWriting(const QString& writing) const;
     [[nodiscard]] QStringList crossChecked(const QString& word, const QStringList& french) const;
-    // Everyday equivalents first, of the word or of its base form.
-    [[nodiscard]] QStringList japaneseOfWord(const QString& word, bool french) const;
+    // The French words whose French-Japanese article gives `word`, ordinary French first.
+    [[nodiscard]] QStringList frenchGiving(const QString& word) const;
+    // The French of the word's everyday English glosses.
+    [[nodiscard]] QStringList frenchThroughEnglish(const QString& word) const;
+    // Everyday equivalents first, of the word or of its base form. A French word neither
+    // French dictionary gives is looked up by its English equivalents, and `throughEnglish`
+    // says so.
+    [[nodiscard]] QStringList japaneseOfWord(const QString& word, bool french,
+                                             bool* throughEnglish = nullptr) const;
+    // The Japanese most of the English words share.
+    [[nodiscard]] QStringList japaneseOfEnglish(const QStringList& english) const;
     // A word or phrase, or the same without a leading article.
-    [[nodiscard]] QStringList japaneseOfPhrase(const QString& text, bool french) const;
+    [[nodiscard]] QStringList japaneseOfPhrase(const QString& text, bool french,
+                                               bool* throughEnglish = nullptr) const;
     // A run of words whose first word may be inflected: "looking for".
     [[nodiscard]] QStringList japaneseOfRun(const QString& run, const QString& firstWord,
                                             bool french) const;

@@ -242,6 +242,14 @@ QStringList OfflineDictionary::japaneseToFrench(const QString& japanese) const {
     return list(Table::japaneseToFrench, japanese.trimmed().toStdString());
 }
 
+QStringList OfflineDictionary::englishToFrench(const QString& english) const {
+    return list(Table::englishToFrench, latinKey(english));
+}
+
+QStringList OfflineDictionary::frenchToEnglish(const QString& french) const {
+    return list(Table::frenchToEnglish, latinKey(french));
+}
+
 QStringList OfflineDictionary::frenchGiving(const QString& japanese) const {
     return list(Table::frenchByJapanese, japanese.trimmed().toStdString());
 }

@@ -52,6 +52,9 @@ class OfflineDictionary {
     [[nodiscard]] QStringList englishToJapanese(const QString& english) const;
     [[nodiscard]] QStringList frenchToJapanese(const QString& french) const;
     [[nodiscard]] QStringList japaneseToFrench(const QString& japanese) const;
+    // The bridge through English, each in its dictionary's order.
+    [[nodiscard]] QStringList englishToFrench(const QString& english) const;
+    [[nodiscard]] QStringList frenchToEnglish(const QString& french) const;
     // The French words whose French-Japanese article gives `japanese`, the earliest first.
     [[nodiscard]] QStringList frenchGiving(const QString& japanese) const;
 

@@ -14,17 +14,22 @@ SourceFiles SourceFiles::installed() {
             dictd + QStringLiteral("freedict-jpn-fra.index"),
             dictd + QStringLiteral("freedict-jpn-fra.dict.dz"),
             dictd + QStringLiteral("freedict-fra-jpn.index"),
-            dictd + QStringLiteral("freedict-fra-jpn.dict.dz")};
+            dictd + QStringLiteral("freedict-fra-jpn.dict.dz"),
+            dictd + QStringLiteral("freedict-eng-fra.index"),
+            dictd + QStringLiteral("freedict-eng-fra.dict.dz"),
+            dictd + QStringLiteral("freedict-fra-eng.index"),
+            dictd + QStringLiteral("freedict-fra-eng.dict.dz")};
 }
 
 std::string SourceFiles::fingerprint() const {
     // What the builder makes of the same sources changes now and then: an index made by an
     // older builder is stale too.
-    constexpr int kBuilderRevision = 3;
+    constexpr int kBuilderRevision = 4;
     std::string text = "builder " + std::to_string(kBuilderRevision) + '\n';
     for (const QString* path :
          {&edict, &englishJapaneseIndex, &englishJapaneseDict, &japaneseFrenchIndex,
-          &japaneseFrenchDict, &frenchJapaneseIndex, &frenchJapaneseDict}) {
+          &japaneseFrenchDict, &frenchJapaneseIndex, &frenchJapaneseDict, &englishFrenchIndex,
+          &englishFrenchDict, &frenchEnglishIndex, &frenchEnglishDict}) {
         const QFileInfo info(*path);
         text += path->toStdString();
         text += info.exists() ? ' ' + std::to_string(info.size()) + ' ' +

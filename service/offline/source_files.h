@@ -14,6 +14,11 @@ struct SourceFiles {
     QString japaneseFrenchDict;
     QString frenchJapaneseIndex;
     QString frenchJapaneseDict;
+    // The bridge between French and EDICT's English.
+    QString englishFrenchIndex;
+    QString englishFrenchDict;
+    QString frenchEnglishIndex;
+    QString frenchEnglishDict;
 
     [[nodiscard]] static SourceFiles installed();
     // Each path with its size and modification time: an index built from other files, or from

@@ -14,6 +14,8 @@
 #include <QUrl>
 #include <algorithm>
 #include <chrono>
+#include <string_view>
+#include <utility>
 
 #include "core/input_hold.h"
 #include "core/logging.h"
@@ -34,6 +36,21 @@ bool isPlainMethod(const QByteArray& method) {
     });
 }
 
+// A header name as HTTP has it: a token, which holds no separator and no control character.
+bool isToken(const QByteArray& name) {
+    static constexpr std::string_view separators = "()<>@,;:\\\"/[]?={} \t";
+    return !name.isEmpty() && std::all_of(name.begin(), name.end(), [](char c) {
+        return c > ' ' && c < 127 && separators.find(c) == std::string_view::npos;
+    });
+}
+
+bool isHeaderValue(const QByteArray& value) {
+    return std::all_of(value.begin(), value.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte >= ' ' && byte != 127;
+    });
+}
+
 // Qt reports a complete answer whose status is 400 or above as one of these errors. The body
 // arrived whole and is scraped like any other page, so these do not fail the request.
 bool isHttpStatusError(const QNetworkReply& reply) {
@@ -51,6 +68,11 @@ bool isHttpStatusError(const QNetworkReply& reply) {
 bool isRedirectStatus(int status) {
     return status == 301 || status == 302 || status == 303 || status == 305 || status == 307 ||
            status == 308;
+}
+
+// Where a browser turns a form's POST into a GET of the new address, without the body.
+bool redirectDropsTheBody(int status) {
+    return status == 301 || status == 302 || status == 303;
 }
 
 QByteArray charsetOf(const QByteArray& contentType) {
@@ -112,9 +134,20 @@ class NetworkHttpRequest final : public HttpRequest {
     void Open(const QString& method, const QString& url, bool /*async*/) override {
         method_ = method.toLatin1();
         url_ = QUrl(url);
+        headers_.clear();
     }
 
-    bool send() override {
+    void setRequestHeader(const QString& name, const QString& value) override {
+        const QByteArray header = name.toLatin1();
+        const QByteArray content = value.toUtf8();
+        if (!isToken(header) || !isHeaderValue(content)) {
+            qCInfo(lcLookup) << "Header not sent:" << header;
+            return;
+        }
+        headers_.append({header, content});
+    }
+
+    bool send(const QByteArray& body) override {
         if (spent_) {
             return false;
         }
@@ -123,6 +156,11 @@ class NetworkHttpRequest final : public HttpRequest {
             qCInfo(lcLookup) << "Not fetched:" << method_ << addressForLog();
             return false;
         }
+        if (body.size() > limits_.maxRequestBodyBytes) {
+            qCInfo(lcLookup) << "Not sent, a body of" << body.size() << "bytes:" << addressForLog();
+            return false;
+        }
+        requestBody_ = body;
         const QDeadlineTimer deadline(limits_.timeout);
         if (!fetch(deadline)) {
             qCInfo(lcLookup) << "No answer from" << addressForLog();
@@ -150,6 +188,7 @@ class NetworkHttpRequest final : public HttpRequest {
     struct Answer {
         bool complete{false};
         QUrl redirectTarget;
+        int status{0};
     };
 
     // Redirects are followed here rather than by Qt: Qt 6.4 ends some redirect chains on a
@@ -170,13 +209,26 @@ class NetworkHttpRequest final : public HttpRequest {
                 lookupAbandoned()) {
                 return false;
             }
+            if (redirectDropsTheBody(answer.status) && method_ != "GET" && method_ != "HEAD") {
+                method_ = "GET";
+                requestBody_.clear();
+                headers_.removeIf([](const auto& header) {
+                    return header.first.compare("Content-Type", Qt::CaseInsensitive) == 0;
+                });
+            }
+            if (!requestBody_.isEmpty() &&
+                !isSameOrigin(answer.redirectTarget.toString(), url.toString())) {
+                qCInfo(lcLookup) << "Body not sent on to another origin:" << addressForLog();
+                return false;
+            }
             url = answer.redirectTarget;
         }
     }
 
     // Plain http, the local service's and most lookups', goes through the lighter client.
     Answer exchangePlain(const QUrl& url, const QDeadlineTimer& deadline) {
-        PlainHttpAnswer answer = exchangePlainHttp(method_, url, deadline, limits_.maxBodyBytes);
+        PlainHttpAnswer answer = exchangePlainHttp(method_, url, {headers_, requestBody_}, deadline,
+                                                   limits_.maxBodyBytes);
         timedOut_ = answer.timedOut;
         body_ = std::move(answer.body);
         contentType_ = std::move(answer.contentType);
@@ -185,9 +237,9 @@ class NetworkHttpRequest final : public HttpRequest {
             return {};
         }
         if (!isRedirectStatus(answer.status) || answer.location.isEmpty()) {
-            return {true, {}};
+            return {true, {}, answer.status};
         }
-        return {true, url.resolved(QUrl::fromEncoded(answer.location))};
+        return {true, url.resolved(QUrl::fromEncoded(answer.location)), answer.status};
     }
 
     // https goes through Qt's client, which brings the system's certificate checks.
@@ -199,7 +251,12 @@ class NetworkHttpRequest final : public HttpRequest {
                              QNetworkRequest::ManualRedirectPolicy);
         request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute,
                              QNetworkRequest::Manual);
-        const std::unique_ptr<QNetworkReply> reply(manager.sendCustomRequest(request, method_));
+        for (const auto& [name, value] : headers_) {
+            request.setRawHeader(name, value);
+        }
+        const std::unique_ptr<QNetworkReply> reply(
+            requestBody_.isEmpty() ? manager.sendCustomRequest(request, method_)
+                                   : manager.sendCustomRequest(request, method_, requestBody_));
 
         bool refused = false;
         const auto refuse = [&refused, &reply] {
@@ -246,12 +303,14 @@ class NetworkHttpRequest final : public HttpRequest {
             return {};
         }
         const QUrl target = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
-        return {true, target.isEmpty() ? QUrl() : url.resolved(target)};
+        return {true, target.isEmpty() ? QUrl() : url.resolved(target), status};
     }
 
     const HttpLimits limits_;
     QByteArray method_;
     QUrl url_;
+    QList<std::pair<QByteArray, QByteArray>> headers_;
+    QByteArray requestBody_;
     bool spent_{false};
     bool timedOut_{false};
     QByteArray body_;
@@ -259,6 +318,15 @@ class NetworkHttpRequest final : public HttpRequest {
 };
 
 }  // namespace
+
+bool isSameOrigin(const QString& address, const QString& other) {
+    const QUrl url(address);
+    const QUrl otherUrl(other);
+    const auto port = [](const QUrl& of) { return of.port(of.scheme() == u"https" ? 443 : 80); };
+    return url.isValid() && !url.host().isEmpty() && url.scheme() == otherUrl.scheme() &&
+           url.host().compare(otherUrl.host(), Qt::CaseInsensitive) == 0 &&
+           port(url) == port(otherUrl);
+}
 
 std::unique_ptr<HttpRequest> fGetXMLHTTP(const HttpLimits& limits) {
     // Qt's network stack needs an application object to deliver its events.

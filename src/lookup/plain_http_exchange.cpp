@@ -50,7 +50,8 @@ std::chrono::milliseconds remaining(const QDeadlineTimer& deadline) {
 }  // namespace
 
 PlainHttpAnswer exchangePlainHttp(const QByteArray& method, const QUrl& url,
-                                  const QDeadlineTimer& deadline, qint64 maxBodyBytes) {
+                                  const PlainHttpContent& content, const QDeadlineTimer& deadline,
+                                  qint64 maxBodyBytes) {
     const std::chrono::milliseconds budget = remaining(deadline);
     // Shared with the worker: a wait the user abandons lets the worker finish on its own.
     const auto exchange = std::make_shared<Exchange>(url);
@@ -67,6 +68,10 @@ PlainHttpAnswer exchangePlainHttp(const QByteArray& method, const QUrl& url,
     request.method = method.toStdString();
     request.path = requestTarget(url);
     request.headers = {{"User-Agent", "Mozilla/5.0"}};
+    for (const auto& [name, value] : content.headers) {
+        request.headers.emplace(name.toStdString(), value.toStdString());
+    }
+    request.body = content.body.toStdString();
     request.response_handler = [tooBig](const httplib::Response& response) {
         const std::string length = response.get_header_value("Content-Length");
         return length.empty() || !tooBig(std::strtoll(length.c_str(), nullptr, 10));

@@ -2,7 +2,9 @@
 
 #include <QByteArray>
 #include <QDeadlineTimer>
+#include <QList>
 #include <QUrl>
+#include <utility>
 
 namespace mirulex {
 
@@ -17,12 +19,19 @@ struct PlainHttpAnswer {
     QByteArray location;
 };
 
+// What goes to the server beside the method and the address.
+struct PlainHttpContent {
+    QList<std::pair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+};
+
 // One request to an http address, without following redirects. The exchange runs on a worker
 // thread while the caller waits in an event loop that lets timers and painting go on and holds
 // user input back; the user closing the window abandons it at once. Qt's own client takes several
 // milliseconds per request on loopback, most of a lookup's time, where this takes a fraction of
 // one.
 [[nodiscard]] PlainHttpAnswer exchangePlainHttp(const QByteArray& method, const QUrl& url,
+                                                const PlainHttpContent& content,
                                                 const QDeadlineTimer& deadline,
                                                 qint64 maxBodyBytes);
 

@@ -5,10 +5,12 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <utility>
 
 #include "core/input_hold.h"
 #include "core/logging.h"
@@ -87,10 +89,16 @@ class AutoStartingRequest final : public HttpRequest {
         url_ = autoStart_.route(url);
         async_ = async;
         request_->Open(method, url_, async);
+        headers_.clear();
     }
 
-    bool send() override {
-        if (request_->send()) {
+    void setRequestHeader(const QString& name, const QString& value) override {
+        headers_.append({name, value});
+        request_->setRequestHeader(name, value);
+    }
+
+    bool send(const QByteArray& body) override {
+        if (request_->send(body)) {
             return true;
         }
         if (!autoStart_.isOwnService(url_) || !autoStart_.startIfRefused(url_)) {
@@ -102,7 +110,10 @@ class AutoStartingRequest final : public HttpRequest {
         }
         request_ = std::move(retry);
         request_->Open(method_, url_, async_);
-        return request_->send();
+        for (const auto& [name, value] : headers_) {
+            request_->setRequestHeader(name, value);
+        }
+        return request_->send(body);
     }
 
     [[nodiscard]] QByteArray responseBody() const override { return request_->responseBody(); }
@@ -116,6 +127,7 @@ class AutoStartingRequest final : public HttpRequest {
     QString method_;
     QString url_;
     bool async_ = false;
+    QList<std::pair<QString, QString>> headers_;
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "core/app_identity.h"
 #include "core/input_hold.h"
 #include "lookup/ansi_code_page.h"
+#include "lookup/html_text.h"
 #include "lookup/url_encode.h"
 
 namespace mirulex::lookup {
@@ -38,15 +39,6 @@ std::optional<QString> scrapeResult(const QString& page) {
 }
 
 }  // namespace
-
-bool isSameOrigin(const QString& address, const QString& other) {
-    const QUrl url(address);
-    const QUrl otherUrl(other);
-    const auto port = [](const QUrl& of) { return of.port(of.scheme() == u"https" ? 443 : 80); };
-    return url.isValid() && !url.host().isEmpty() && url.scheme() == otherUrl.scheme() &&
-           url.host().compare(otherUrl.host(), Qt::CaseInsensitive) == 0 &&
-           port(url) == port(otherUrl);
-}
 
 QString englishPageAddress(const QString& base) {
     return base + QStringLiteral("/world/english/");
@@ -89,15 +81,34 @@ void WebTranslationRoute::sTranslateEnglish(HttpRequest& request, const QString&
                        text);
         return;
     }
+    if (!host_.wbE().hasEngine()) {
+        postForm(request, text, direction);
+        return;
+    }
     translateInBrowser(text, direction);
+}
+
+void WebTranslationRoute::postForm(HttpRequest& request, const QString& text,
+                                   EnglishDirection direction) {
+    // The fields in the order of the page's form: the text box, then the button pressed.
+    const QString pair = direction == EnglishDirection::JapaneseToEnglish ? QStringLiteral("JAEN")
+                                                                          : QStringLiteral("ENJA");
+    request.Open(QStringLiteral("POST"), englishPageAddress(host_.services().translation), false);
+    request.setRequestHeader(QStringLiteral("Content-Type"),
+                             QStringLiteral("application/x-www-form-urlencoded"));
+    if (!request.send(
+            (QStringLiteral("before=") + formFieldEncode(text) + QStringLiteral("&wb_lp=") + pair)
+                .toLatin1())) {
+        return;
+    }
+    if (const auto result = elementTextById(request.responseText(), u"after")) {
+        host_.setOutputText(*result);
+    }
+    host_.focusInput();
 }
 
 void WebTranslationRoute::translateInBrowser(const QString& text, EnglishDirection direction) {
     host::Browser& wbE = host_.wbE();
-    // Without an engine there is no form to fill: the lookup ends as on a page that failed.
-    if (!wbE.hasEngine()) {
-        return;
-    }
     const LookupHost::ServiceReach englishPage =
         host_.reachService(englishPageAddress(host_.services().translation));
     // A service started just now was down when wbE last loaded the page.

@@ -24,8 +24,6 @@ inline constexpr QStringView kPrefixCHJA = u"/world/chinese/?wb_lp=CHJA&before="
 // the translation page's form in the off-screen browser wbE.
 inline constexpr int kLongTextThreshold = 1000;
 [[nodiscard]] QString englishPageAddress(const QString& base);
-// Same scheme, host and port.
-[[nodiscard]] bool isSameOrigin(const QString& address, const QString& other);
 
 // Machine translation by the translation pages, and the event handlers of wbE.
 class WebTranslationRoute : public QObject {
@@ -41,6 +39,8 @@ class WebTranslationRoute : public QObject {
 
   private:
     void translateInBrowser(const QString& text, EnglishDirection direction);
+    // Without a browser engine the request object posts the form the way wbE would submit it.
+    void postForm(HttpRequest& request, const QString& text, EnglishDirection direction);
     // Waits for wbE's page in an event loop, so the engine goes on working; false when it is
     // still loading after the Timeout setting, which gives the long-text lookup up silently.
     [[nodiscard]] bool waitWhileBusy();

@@ -8,9 +8,8 @@ namespace mirulex {
 
 namespace {
 
-bool isLeftAsIs(const char16_t c) {
-    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') ||
-           c == u'@' || c == u'*' || c == u'-' || c == u'.' || c == u'_';
+bool isLetterOrDigit(const char16_t c) {
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9');
 }
 
 void appendEscape(QString& out, const std::uint32_t byte) {
@@ -43,16 +42,24 @@ bool isContinuation(const std::uint8_t byte) {
     return (byte & 0xC0U) == 0x80U;
 }
 
-}  // namespace
+// A query value as the lookups put it in an address, or a form field as a browser sends it.
+enum class Flavour { query, form };
 
-QString fUrlEncode(const QStringView text) {
+QString encode(const QStringView text, const Flavour flavour) {
+    const bool form = flavour == Flavour::form;
     QString out;
     out.reserve(text.size() * 3);
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text[i].unicode();
-        if (c == u' ') {
+        if (form && (c == u'\r' || c == u'\n')) {
+            out.append(QStringLiteral("%0D%0A"));
+            if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
+                ++i;
+            }
+        } else if (c == u' ') {
             out.append(u'+');
-        } else if (isLeftAsIs(c)) {
+        } else if (isLetterOrDigit(c) || c == u'*' || c == u'-' || c == u'.' || c == u'_' ||
+                   (!form && c == u'@')) {
             out.append(QChar(c));
         } else if (c < 0x80U) {
             appendEscape(out, c);
@@ -61,10 +68,21 @@ QString fUrlEncode(const QStringView text) {
             appendUtf8Escapes(out, QChar::surrogateToUcs4(c, text[i + 1].unicode()));
             ++i;
         } else {
-            appendUtf8Escapes(out, c);
+            // A browser sends a lone surrogate as U+FFFD.
+            appendUtf8Escapes(out, form && QChar::isSurrogate(c) ? 0xFFFDU : c);
         }
     }
     return out;
+}
+
+}  // namespace
+
+QString fUrlEncode(const QStringView text) {
+    return encode(text, Flavour::query);
+}
+
+QString formFieldEncode(const QStringView text) {
+    return encode(text, Flavour::form);
 }
 
 QString fUTF8ToString(const QByteArray& bytes) {

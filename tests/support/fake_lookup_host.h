@@ -51,7 +51,7 @@ class FakeLookupHost : public lookup::LookupHost {
             return nullptr;
         }
         ++requestsCreated;
-        return mirulex::fGetXMLHTTP();
+        return mirulex::fGetXMLHTTP(requestLimits);
     }
     [[nodiscard]] std::unique_ptr<lookup::ReadingProvider> createReadingProvider() override {
         return readingProviderFactory ? readingProviderFactory() : nullptr;
@@ -92,6 +92,8 @@ class FakeLookupHost : public lookup::LookupHost {
     QStringList warnings;
 
     bool httpAvailable = true;
+    // What the window takes from its Timeout setting.
+    HttpLimits requestLimits;
     int requestsCreated = 0;
     std::function<std::unique_ptr<lookup::ReadingProvider>()> readingProviderFactory;
 

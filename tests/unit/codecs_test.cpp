@@ -2,10 +2,12 @@
 
 #include <QByteArray>
 #include <QString>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "lookup/ansi_code_page.h"
+#include "lookup/html_text.h"
 #include "lookup/url_encode.h"
 
 namespace mirulex {
@@ -70,6 +72,53 @@ TEST(UrlEncode, SurrogatePairBecomesOneFourByteSequenceAndLoneSurrogatesStandAlo
     for (const auto& [text, encoded] : cases) {
         SCOPED_TRACE(encoded);
         EXPECT_EQ(fUrlEncode(text).toStdString(), encoded);
+    }
+}
+
+// A form field as a browser posts it: what differs from a query value.
+TEST(FormFieldEncode, EncodesAsABrowsersFormDoes) {
+    const UrlEncodeCase cases[] = {
+        {u"a b+c"sv, "a+b%2Bc"},
+        {u"@*-._AZaz09~"sv, "%40*-._AZaz09%7E"},
+        {u"a\r\nb\nc\rd\r\r\ne"sv, "a%0D%0Ab%0D%0Ac%0D%0Ad%0D%0A%0D%0Ae"},
+        {u"&=%"sv, "%26%3D%25"},
+        {u"日😀"sv, "%E6%97%A5%F0%9F%98%80"},
+        {u"\xD800"
+         u"a\xDC00"sv,
+         "%EF%BF%BDa%EF%BF%BD"},
+    };
+    for (const auto& [text, encoded] : cases) {
+        SCOPED_TRACE(encoded);
+        EXPECT_EQ(formFieldEncode(text).toStdString(), encoded);
+    }
+}
+
+// --- elementTextById -----------------------------------------------------------------------
+
+TEST(ElementTextById, TakesTheTextOfTheElementWithThatIdAndDecodesIt) {
+    const struct {
+        std::u16string_view page;
+        std::optional<std::u16string_view> text;
+    } cases[] = {
+        {u"<div id=\"after\" class=\"r\">a &amp; b &lt;i&gt; &quot;c&#39;s&#x27; &#26085;</div>"sv,
+         u"a & b <i> \"c's' 日"sv},
+        {u"<div id='after'>x\r\ny\rz\n</div>"sv, u"x\ny\nz\n"sv},
+        {u"<p data-id=\"after\">no</p><div\nid=\"after\">yes</div>"sv, u"yes"sv},
+        {u"<textarea name=\"after\">no</textarea>"sv, std::nullopt},
+        {u"<p title='id=\"after\"'>no</p>"sv, std::nullopt},
+        {u"<div id=\"after\"></div>"sv, u""sv},
+        {u"<div id=\"after\">cut off"sv, std::nullopt},
+        {u"<div id=\"afterwards\">no</div>"sv, std::nullopt},
+        {u"<div id=\"after\">&unknown; &#0; &#xD800; &#1114112; & &amp</div>"sv,
+         u"&unknown; &#0; &#xD800; &#1114112; & &amp"sv},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(qs(c.page).toStdString());
+        const std::optional<QString> text = elementTextById(qs(c.page), u"after");
+        ASSERT_EQ(text.has_value(), c.text.has_value());
+        if (text) {
+            EXPECT_EQ(text->toStdU16String(), *c.text);
+        }
     }
 }
 

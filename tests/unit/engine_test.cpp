@@ -314,6 +314,40 @@ TEST_F(EngineSettingsTest, NoSectionOrAnUnknownKindMeansTheOfflineDictionaries) 
     EXPECT_NE(warnings.find("unknown engine"), std::string::npos);
 }
 
+struct TimeoutCase {
+    const char* name;
+    const char* services;  // section [Services] as written
+    long long connectMs;
+    long long readMs;
+};
+
+class EngineTimeoutSettingTest : public EngineSettingsTest,
+                                 public testing::WithParamInterface<TimeoutCase> {};
+
+// The program gives a lookup up after `Timeout` seconds: the engine's waits end before that.
+TEST_P(EngineTimeoutSettingTest, EngineWaitsEndWithinTheProgramsTimeout) {
+    const TimeoutCase& test = GetParam();
+    const auto [settings, warnings] =
+        read(write(QByteArray("[Engine]\nKind=DeepL\nKey=k\n") + test.services, 0600));
+    EXPECT_EQ(settings.timeouts.connect.count(), test.connectMs);
+    EXPECT_EQ(settings.timeouts.read.count(), test.readMs);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Timeout, EngineTimeoutSettingTest,
+    testing::Values(TimeoutCase{"Missing", "", 4000, 10000},
+                    TimeoutCase{"Default", "[Services]\nTimeout=15\n", 4000, 10000},
+                    TimeoutCase{"OneSecond", "[Services]\nTimeout=1\n", 250, 500},
+                    TimeoutCase{"Short", "[Services]\nTimeout=3\n", 750, 1500},
+                    TimeoutCase{"Long", "[Services]\nTimeout=60\n", 4000, 55000},
+                    // The program's own bounds: nothing or less than a second means the
+                    // default, more than five minutes means five minutes.
+                    TimeoutCase{"Zero", "[Services]\nTimeout=0\n", 4000, 10000},
+                    TimeoutCase{"Negative", "[Services]\nTimeout=-5\n", 4000, 10000},
+                    TimeoutCase{"NoNumber", "[Services]\nTimeout=soon\n", 4000, 10000},
+                    TimeoutCase{"TooLong", "[Services]\nTimeout=100000\n", 4000, 295000}),
+    [](const testing::TestParamInfo<TimeoutCase>& test) { return test.param.name; });
+
 // The service started as the program starts it, with the settings file's path.
 QString fetchPage(const QString& url, const QByteArray& form = {}) {
     QNetworkAccessManager manager;
@@ -335,19 +369,26 @@ QString fetchPage(const QString& url, const QByteArray& form = {}) {
     return page;
 }
 
-TEST(EngineServiceTest, PairPagesAndTheLongTextFormShowTheEnginesTranslation) {
-    EngineStandIn standIn(Api::libreTranslate, kKey);
-    QTemporaryDir folder;
+// A settings file for the service: the LibreTranslate stand-in as its engine.
+QString writeServiceSettings(const QTemporaryDir& folder, const EngineStandIn& standIn,
+                             const QString& more = {}) {
     const QString settings = folder.filePath(QStringLiteral("setting.ini"));
     QFile file(settings);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    ASSERT_GT(file.write(QStringLiteral("[Engine]\nKind=LibreTranslate\nAddress=%1\nKey=%2\n")
-                             .arg(standIn.address(), QString::fromStdString(kKey))
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    EXPECT_GT(file.write(QStringLiteral("[Engine]\nKind=LibreTranslate\nAddress=%1\nKey=%2\n%3")
+                             .arg(standIn.address(), QString::fromStdString(kKey), more)
                              .toUtf8()),
               0);
     file.close();
-    ASSERT_EQ(::chmod(QFile::encodeName(settings).constData(), 0600), 0);
-    const test::LocalService service({QStringLiteral("--settings"), settings});
+    EXPECT_EQ(::chmod(QFile::encodeName(settings).constData(), 0600), 0);
+    return settings;
+}
+
+TEST(EngineServiceTest, PairPagesAndTheLongTextFormShowTheEnginesTranslation) {
+    EngineStandIn standIn(Api::libreTranslate, kKey);
+    QTemporaryDir folder;
+    const test::LocalService service(
+        {QStringLiteral("--settings"), writeServiceSettings(folder, standIn)});
     ASSERT_NE(service.port(), 0);
 
     const QString get =
@@ -362,6 +403,23 @@ TEST(EngineServiceTest, PairPagesAndTheLongTextFormShowTheEnginesTranslation) {
     EXPECT_TRUE(post.contains(QStringLiteral("[fr] 一行目\n二行目</div>"))) << post.toStdString();
     EXPECT_FALSE(post.contains(QString::fromStdString(kKey)));
     EXPECT_EQ(standIn.seen().size(), 2U);
+}
+
+TEST(EngineServiceTest, EngineSlowerThanTheTimeoutSettingGivesTheOfflineAnswer) {
+    EngineStandIn standIn(Api::libreTranslate, kKey);
+    // Longer than the engine may take within a Timeout of one second, far shorter than the
+    // default waits: only the setting makes the service give up on it.
+    standIn.delayBy(std::chrono::milliseconds(2000));
+    QTemporaryDir folder;
+    const test::LocalService service(
+        {QStringLiteral("--settings"),
+         writeServiceSettings(folder, standIn, QStringLiteral("[Services]\nTimeout=1\n"))});
+    ASSERT_NE(service.port(), 0);
+    const QString page =
+        fetchPage(service.baseUrl() + QStringLiteral("/world/english/?wb_lp=ENJA&before=dog"));
+    EXPECT_TRUE(page.contains(
+        QStringLiteral("LibreTranslateで翻訳できませんでした：応答がありません（時間切れ）")))
+        << page.toStdString();
 }
 
 }  // namespace

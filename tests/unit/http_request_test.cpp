@@ -272,5 +272,74 @@ TEST_F(HttpRequestTest, RedirectOnlyToHttp) {
     }
 }
 
+// A body goes as given, with its type; a redirect by 301, 302 or 303 goes on as a GET without
+// it, as a browser's form does, one by 307 or 308 keeps it, and none takes it to another origin.
+TEST_F(HttpRequestTest, PostedBodyArrivesAndRedirectsTreatItAsAFormDoes) {
+    const QByteArray body("before=a%0D%0Ab+c&wb_lp=ENJA");
+    const QByteArray posted = "POST\napplication/x-www-form-urlencoded\n" + body;
+    const QString echo = at("/fault/echo");
+    const QString otherOrigin =
+        QStringLiteral("http://localhost:%1/fault/echo").arg(service->port());
+    const auto redirect = [](int code, const QString& target) {
+        return at(QStringLiteral("/fault/redirect-to?code=%1&url=").arg(code)) +
+               QString::fromLatin1(QUrl::toPercentEncoding(target));
+    };
+    struct Case {
+        QString url;
+        bool sent;
+        QByteArray echoed;
+    };
+    const Case cases[] = {
+        {echo, true, posted},
+        {redirect(301, echo), true, "GET\n\n"},
+        {redirect(302, echo), true, "GET\n\n"},
+        {redirect(303, echo), true, "GET\n\n"},
+        {redirect(307, echo), true, posted},
+        {redirect(308, echo), true, posted},
+        {redirect(303, otherOrigin), true, "GET\n\n"},
+        {redirect(307, otherOrigin), false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url.toStdString());
+        const std::unique_ptr<HttpRequest> request = fGetXMLHTTP();
+        ASSERT_NE(request, nullptr);
+        request->Open(QStringLiteral("POST"), c.url, false);
+        request->setRequestHeader(QStringLiteral("Content-Type"),
+                                  QStringLiteral("application/x-www-form-urlencoded"));
+        EXPECT_EQ(request->send(body), c.sent);
+        EXPECT_EQ(request->responseBody(), c.echoed);
+    }
+}
+
+TEST_F(HttpRequestTest, BodyLargerThanItsCapIsNotSent) {
+    HttpLimits limits;
+    limits.maxRequestBodyBytes = 1000;
+    for (const qsizetype size : {1000, 1001}) {
+        SCOPED_TRACE(size);
+        const std::unique_ptr<HttpRequest> request = fGetXMLHTTP(limits);
+        ASSERT_NE(request, nullptr);
+        request->Open(QStringLiteral("POST"), at("/fault/echo"), false);
+        const bool sent = request->send(QByteArray(size, 'x'));
+        EXPECT_EQ(sent, size == 1000);
+        EXPECT_EQ(request->responseBody().endsWith(QByteArray(size, 'x')), sent);
+    }
+}
+
+// A header goes only as one header: a name or value that would start another is dropped.
+TEST(HttpRequestHeaders, AHeaderThatWouldSplitTheRequestIsNotSent) {
+    const CannedServer server(
+        "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok");
+    const std::unique_ptr<HttpRequest> request = fGetXMLHTTP();
+    ASSERT_NE(request, nullptr);
+    request->Open(QStringLiteral("POST"), server.url(), false);
+    request->setRequestHeader(QStringLiteral("X-Kept"), QStringLiteral("kept"));
+    request->setRequestHeader(QStringLiteral("X-Value"), QStringLiteral("1\r\nX-Injected: value"));
+    request->setRequestHeader(QStringLiteral("X-Name: 1\r\nX-Injected"), QStringLiteral("name"));
+    ASSERT_TRUE(request->send(QByteArray("body")));
+    ASSERT_EQ(server.requests().size(), 1);
+    EXPECT_TRUE(server.requests().front().contains("X-Kept: kept\r\n"));
+    EXPECT_FALSE(server.requests().front().contains("X-Injected"));
+}
+
 }  // namespace
 }  // namespace mirulex

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QTcpServer>
 #include <QTimer>
 #include <chrono>
 
@@ -16,6 +17,7 @@ namespace {
 using test::FakeLookupHost;
 using test::LocalService;
 using namespace std::chrono_literals;
+using namespace Qt::Literals::StringLiterals;
 
 const QString kIdle = QStringLiteral("Mirulex");
 const QString kBusy = QStringLiteral("Mirulex 翻訳中");
@@ -250,6 +252,53 @@ TEST_F(TranslationTest, LongTextThresholdChoosesTheMethod) {
     }
 }
 
+// Without a browser engine the request object posts the English page's form itself, with the
+// fields the browser would submit, and the result page's "after" text is the result.
+TEST_F(TranslationTest, WithoutABrowserEngineTheFormIsPostedByTheRequestObject) {
+    host.wbEBrowser.engine = false;
+    host.wbEBrowser.location = QStringLiteral("about:blank");
+    const QString english =
+        QString(990, QLatin1Char('w')) + QStringLiteral(" & <b>\"it's\"</b>\r\nend");
+    const QString japanese = QString(500, QChar(0x732B)) + QStringLiteral("\r\n犬 😀+%&;");
+    const struct {
+        QString key;
+        QString text;
+        QString output;
+    } cases[] = {
+        {QStringLiteral("英→日"), english,
+         QStringLiteral("[ENJA] ") + QString(english).replace(u"\r\n"_s, u"\n"_s)},
+        {QStringLiteral("日→英"), japanese,
+         QStringLiteral("[JAEN] ") + QString(japanese).replace(u"\r\n"_s, u"\n"_s)},
+        {QStringLiteral("日⇔英"), japanese,
+         QStringLiteral("[JAEN] ") + QString(japanese).replace(u"\r\n"_s, u"\n"_s)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key.toStdString());
+        host.input = c.text;
+        const int focused = host.inputFocused;
+        translate(engine, c.key);
+        EXPECT_EQ(host.output, c.output);
+        EXPECT_EQ(host.inputFocused, focused + 1);
+        EXPECT_FALSE(engine.blnWebTranslating());
+        EXPECT_EQ(host.caption(), kIdle);
+        EXPECT_FALSE(host.blnBusy);
+    }
+    EXPECT_TRUE(host.wbEBrowser.navigations.isEmpty());
+}
+
+// The form's post is bounded by the Timeout setting like any lookup, and says so.
+TEST_F(TranslationTest, PostedFormThatGetsNoAnswerInTimeEndsWithTheTimeOutMessage) {
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    host.addresses.translation = QStringLiteral("http://127.0.0.1:%1").arg(silent.serverPort());
+    host.requestLimits.timeout = 1s;
+    host.wbEBrowser.engine = false;
+    host.input = QString(1001, QLatin1Char('w'));
+    translate(engine, QStringLiteral("英→日"));
+    EXPECT_EQ(host.output, kTimedOutMessage);
+    EXPECT_EQ(host.caption(), kIdle);
+}
+
 TEST_F(TranslationTest, PageWithoutMarkerLeavesTheOutputEmpty) {
     LocalService faulty({QStringLiteral("--fault"), QStringLiteral("no-markers")});
     pointAt(host, faulty.baseUrl());
@@ -374,16 +423,6 @@ TEST_F(LongTextTest, PageThatFinishesLoadingDuringTheWaitIsFilled) {
     translate(engine, QStringLiteral("英→日"));
     EXPECT_EQ(host.wbEBrowser.clicks, QStringList{QStringLiteral("en-to-jp")});
     EXPECT_TRUE(engine.blnWebTranslating());
-}
-
-TEST_F(LongTextTest, BrowserWithoutAnEngineEndsTheLookup) {
-    host.wbEBrowser.location = QStringLiteral("about:blank");
-    host.wbEBrowser.engine = false;
-    translate(engine, QStringLiteral("英→日"));
-    EXPECT_TRUE(host.wbEBrowser.navigations.isEmpty());
-    EXPECT_FALSE(engine.blnWebTranslating());
-    EXPECT_EQ(host.caption(), kIdle);
-    EXPECT_FALSE(host.blnBusy);
 }
 
 // The wait is bounded by the Timeout setting.

@@ -50,7 +50,9 @@ class OfflineIndexTest : public testing::Test {
             dir + QStringLiteral("/edict"),           dir + QStringLiteral("/eng-jpn.index"),
             dir + QStringLiteral("/eng-jpn.dict.dz"), dir + QStringLiteral("/jpn-fra.index"),
             dir + QStringLiteral("/jpn-fra.dict.dz"), dir + QStringLiteral("/fra-jpn.index"),
-            dir + QStringLiteral("/fra-jpn.dict.dz")};
+            dir + QStringLiteral("/fra-jpn.dict.dz"), dir + QStringLiteral("/eng-fra.index"),
+            dir + QStringLiteral("/eng-fra.dict.dz"), dir + QStringLiteral("/fra-eng.index"),
+            dir + QStringLiteral("/fra-eng.dict.dz")};
         indexPath_ = dir + QStringLiteral("/cache/offline.index");
         sparePath_ = dir + QStringLiteral("/run/mirulex/offline.index");
         writeEdict(kEdict);
@@ -64,6 +66,16 @@ class OfflineIndexTest : public testing::Test {
         writeDictd(
             sources_.frenchJapaneseIndex, sources_.frenchJapaneseDict,
             {{QStringLiteral("chat"), QStringLiteral("chat /ʃa/ <n, masc>\n1. 猫\nFélin\n")}});
+        // dictd keys a headword without its apostrophes and hyphens.
+        writeDictd(
+            sources_.frenchEnglishIndex, sources_.frenchEnglishDict,
+            {{QStringLiteral("aujourdhui"), QStringLiteral("aujourd'hui /oʒuʀdɥi/ <adv>\ntoday\n")},
+             {QStringLiteral("route"),
+              QStringLiteral("route /ʀut/ <n, fem>\n1. track\n2. road, route, way\n")}});
+        writeDictd(sources_.englishFrenchIndex, sources_.englishFrenchDict,
+                   {{QStringLiteral("water"), QStringLiteral("water /wɔːtər/\n1. aquatique\n")},
+                    {QStringLiteral("water"),
+                     QStringLiteral("water /wɔːtər/\n1. eau, onde\n2. arroser\n")}});
     }
 
     void writeEdict(const QString& text) const {
@@ -147,6 +159,16 @@ TEST_F(OfflineIndexTest, BuiltOnceThenOpenedAndAnswers) {
     EXPECT_EQ(dictionary->frenchToJapanese(QStringLiteral("chat")),
               QStringList{QStringLiteral("猫")});
     EXPECT_TRUE(dictionary->japaneseEntries(QStringLiteral("犬")).empty());
+    // The bridge through English: every sense in order, articles of one headword joined, and
+    // the words found as written.
+    EXPECT_EQ(dictionary->frenchToEnglish(QStringLiteral("Route")),
+              (QStringList{QStringLiteral("track"), QStringLiteral("road"), QStringLiteral("route"),
+                           QStringLiteral("way")}));
+    EXPECT_EQ(dictionary->frenchToEnglish(QStringLiteral("aujourd’hui")),
+              QStringList{QStringLiteral("today")});
+    EXPECT_EQ(dictionary->englishToFrench(QStringLiteral("water")),
+              (QStringList{QStringLiteral("aquatique"), QStringLiteral("eau"),
+                           QStringLiteral("onde"), QStringLiteral("arroser")}));
 }
 
 struct Damage {

@@ -105,7 +105,21 @@ INSTANTIATE_TEST_SUITE_P(
         // Missing from the Japanese-French data: the French-Japanese data read backwards,
         // labelled so.
         WordCase{"MoneyToFrench", "日→仏", QStringLiteral("お金"),
-                 QStringLiteral("argent（仏日辞書の逆引き）")}),
+                 QStringLiteral("argent（仏日辞書の逆引き）")},
+        // Ordinary French before a loanword among the words read backwards.
+        WordCase{"TeacherToFrench", "日→仏", QStringLiteral("先生"),
+                 QStringLiteral("professeur, ")},
+        // The French-Japanese data's own order checked against the word's English equivalents:
+        // "chien" is "dog", so 犬 before the zodiac's 戌; "matin" is "morning", so 朝 before 午前.
+        WordCase{"DogToJapanese", "仏→日", QStringLiteral("chien"), QStringLiteral("犬、")},
+        WordCase{"MorningToJapanese", "仏→日", QStringLiteral("matin"), QStringLiteral("朝、")},
+        // Headwords written with an apostrophe or a hyphen, as the data keys them.
+        WordCase{"ElisionInsideToJapanese", "仏→日", QStringLiteral("aujourd'hui"),
+                 QStringLiteral("今日")},
+        WordCase{"HyphenatedToJapanese", "仏→日", QStringLiteral("week-end"),
+                 QStringLiteral("週末")},
+        // Neither French dictionary has it: through English, labelled so.
+        WordCase{"WaterToJapanese", "仏→日", QStringLiteral("eau"), QStringLiteral("水、")}),
     [](const testing::TestParamInfo<WordCase>& test) { return test.param.name; });
 
 struct GlossCase {
@@ -151,7 +165,10 @@ INSTANTIATE_TEST_SUITE_P(
         GlossCase{
             "FrenchElisionAndVerb", "仏→日",
             QStringLiteral("Les enfants mangent du pain à l'école."),
-            QStringLiteral("Les enfants(子) mangent(食べる) du pain(パン) à l'école(学校).")}),
+            QStringLiteral("Les enfants(子) mangent(食べる) du pain(パン) à(に) l'école(学校).")},
+        // Words the French-Japanese data lacks, through their English equivalents.
+        GlossCase{"FrenchThroughEnglish", "仏→日", QStringLiteral("L'eau de la route."),
+                  QStringLiteral("L'eau(水) de la route(道路).")}),
     [](const testing::TestParamInfo<GlossCase>& test) { return test.param.name; });
 
 TEST_F(OfflineLookupTest, MarginalSensesAndAcronymsComeAfterTheEverydayOnes) {
@@ -167,6 +184,13 @@ TEST_F(OfflineLookupTest, MarginalSensesAndAcronymsComeAfterTheEverydayOnes) {
         lookUp(QStringLiteral("英→日"), QStringLiteral("cat")).split(QStringLiteral("、"));
     EXPECT_EQ(cat.front(), u"猫");
     EXPECT_FALSE(cat.contains(QStringLiteral("クレジットカード与信照会用端末")));
+}
+
+TEST_F(OfflineLookupTest, AnswerThroughEnglishIsLabelledSo) {
+    EXPECT_TRUE(lookUp(QStringLiteral("仏→日"), QStringLiteral("eau"))
+                    .endsWith(QStringLiteral("（英語経由）")));
+    // One dictionary giving the word directly needs no label.
+    EXPECT_FALSE(lookUp(QStringLiteral("仏→日"), QStringLiteral("chien")).contains(u'（'));
 }
 
 struct NoDataCase {

@@ -43,9 +43,10 @@ std::unique_ptr<host::X11Desktop> openDesktop() {
     return desktop;
 }
 
+// MIRULEX_TEST_KEEPER names another build of the keeper, as the sanitizer checks run one.
 std::unique_ptr<host::X11Clipboard> openClipboard() {
-    std::unique_ptr<host::X11Clipboard> clipboard =
-        host::X11Clipboard::open(QStringLiteral(MIRULEX_KEEPER));
+    std::unique_ptr<host::X11Clipboard> clipboard = host::X11Clipboard::open(
+        qEnvironmentVariable("MIRULEX_TEST_KEEPER", QStringLiteral(MIRULEX_KEEPER)));
     EXPECT_NE(clipboard, nullptr);
     return clipboard;
 }
@@ -493,10 +494,13 @@ TEST(ClipboardKeeperTest, HostileRequestsLeaveTheContentServed) {
     RawRequestor hostile;
     const Atom property = hostile.atom("_HOSTILE");
 
-    // A MULTIPLE list that is no list of atoms: 32000 bytes of format 8.
-    hostile.setProperty(property, 8, QByteArray(32000, 'A'));
-    EXPECT_EQ(hostile.convert(hostile.atom("MULTIPLE"), property), None);
-    EXPECT_EQ(test::selectionAs(QStringLiteral("UTF8_STRING")), kept);
+    // A MULTIPLE list that is no list of atoms, of format 8: longer than the keeper reads of a
+    // list, and within it (taken as 32-bit items, it would be read four times over).
+    for (const int bytes : {32000, 4000}) {
+        hostile.setProperty(property, 8, QByteArray(bytes, 'A'));
+        EXPECT_EQ(hostile.convert(hostile.atom("MULTIPLE"), property), None) << bytes;
+        EXPECT_EQ(test::selectionAs(QStringLiteral("UTF8_STRING")), kept) << bytes;
+    }
 
     // A SelectionClear that the server did not send.
     hostile.forgeClear();
