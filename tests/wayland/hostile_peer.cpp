@@ -1,7 +1,8 @@
 // A Qt application for the tests whose focused widget is a text field that answers the
-// accessibility bus as a hostile application would: a text of the given number of megabytes,
-// all of it selected, and each answer about that text given only after the given delay in
-// milliseconds (past the caller's time-out, or just under it).
+// accessibility bus as a hostile application would: a text of the given number of megabytes
+// after a given first word, all of it selected, and each answer about that text given only after
+// the given delay in milliseconds (past the caller's time-out, or just under it).
+// Arguments: MEGABYTES DELAY_MS WORD.
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
@@ -82,8 +83,8 @@ int main(int argc, char** argv) {
     const QStringList arguments = QApplication::arguments();
     const qsizetype megabytes = arguments.value(1, QStringLiteral("8")).toLongLong();
     hostileDelayMs = arguments.value(2, QStringLiteral("0")).toInt();
-    // Starts with a word the test can recognise.
-    hostileText = QStringLiteral("hostile ") + QString(megabytes * 1024 * 1024, u'x');
+    hostileText = arguments.value(3, QStringLiteral("hostile")) + u' ' +
+                  QString(megabytes * 1024 * 1024, u'x');
     QAccessible::installFactory(hostileFactory);
     QWidget window;
     window.setWindowTitle(QStringLiteral("hostile peer"));

@@ -170,30 +170,32 @@ qint64 slowestAnswerMs(qint64 pid, int forMs) {
     return slowest;
 }
 
-// A text of megabytes comes into the pane cut to what the pane takes; answers that come slowly
-// or never leave the pane as it was; in every case the window goes on answering.
+// A text of megabytes comes into the pane cut to what the pane takes; a field whose answers come
+// slowly or never leaves the pane as it was; in every case the window goes on answering. The
+// cases run in turn, each peer in front of the last.
 TEST(WaylandWatcher, HostileFieldNeverHoldsTheWindow) {
     WatchingProgram program;
     ASSERT_TRUE(program.active()) << "the program's window never came to the front";
-    const QString capped = capturedText(QStringLiteral("hostile ") + QString(40000, u'x'));
+    const QString capped = capturedText(QStringLiteral("huge ") + QString(40000, u'x'));
     struct Case {
         const char* what;
-        QString megabytes;
-        QString delayMs;
-        QString pane;
+        QStringList arguments;  // megabytes, delay in milliseconds, first word
     };
     const std::vector<Case> cases = {
-        {"8 MB selected", QStringLiteral("8"), QStringLiteral("0"), capped},
-        {"answers just in time", QStringLiteral("1"), QStringLiteral("250"), capped},
-        {"answers never in time", QStringLiteral("1"), QStringLiteral("3000"), capped},
+        {"8 MB selected", {QStringLiteral("8"), QStringLiteral("0"), QStringLiteral("huge")}},
+        {"answers just in time",
+         {QStringLiteral("1"), QStringLiteral("250"), QStringLiteral("slow")}},
+        {"answers never in time",
+         {QStringLiteral("1"), QStringLiteral("3000"), QStringLiteral("stalled")}},
     };
     for (const Case& c : cases) {
-        const WaylandClient peer(QStringLiteral(MIRULEX_HOSTILE_PEER), {c.megabytes, c.delayMs},
+        const WaylandClient peer(QStringLiteral(MIRULEX_HOSTILE_PEER), c.arguments,
                                  {QStringLiteral("QT_QPA_PLATFORM=wayland")});
         ASSERT_TRUE(isActive(peer.pid())) << c.what << ": the peer never came to the front";
-        EXPECT_TRUE(program.inputShows(c.pane)) << c.what;
+        EXPECT_TRUE(program.inputShows(capped)) << c.what;
         // Well under the second a user would take for a hang, with room for a loaded machine.
         EXPECT_LT(slowestAnswerMs(program.client().pid(), 4000), 2000) << c.what;
+        EXPECT_TRUE(program.inputShows(capped, 0)) << c.what << ": part of a slow text came in";
     }
 }
 
