@@ -1,18 +1,22 @@
 // Prints what the launch capture costs. First, how long real applications take to answer the
 // capture's Ctrl+C with a new clipboard owner (the capture waits for that up to 200 ms). Then the
-// time from launch until the window is mapped, with a GTK selection in front (read directly)
-// and with nothing selected (Ctrl+C and its wait): Mirulex with the capture on, with it off, and
-// a bare Qt window as the floor, interleaved, with ratios.
+// time from exec until the window is first drawn in full, with a GTK selection in front (read
+// directly) and with nothing selected (Ctrl+C, its wait and the text under the mouse): Mirulex
+// with the capture on, with it off, and the start-up benchmark's bare window as the floor,
+// interleaved, with ratios.
 // Run under an X display with a window manager: tests/support/with-x11.sh build/bench/...
+//   launch_capture_bench [RUNS] [--start-up-only]
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QProcess>
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "capture/launch_capture.h"
@@ -73,34 +77,31 @@ void ownerChangeWait(mirulex::host::X11Desktop& desktop, mirulex::host::X11Clipb
         name, f.p50, f.p95, f.max, runs, missed);
 }
 
-// Milliseconds from launch until a window of the process is mapped.
-double timeToWindow(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
-    QElapsedTimer timer;
-    timer.start();
-    process.start(program, arguments);
-    process.waitForStarted();
-    const QString pid = QString::number(process.processId());
-    while (mirulex::test::runTool(QStringLiteral("xdotool"),
-                                  {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                   QStringLiteral("--pid"), pid})
-               .isEmpty() &&
-           !timer.hasExpired(20000)) {
+// Milliseconds from exec until the program's window is first drawn in full, as the start-up
+// benchmark's observer sees it on the display; nothing when the run failed.
+std::optional<double> firstFrame(const QString& program) {
+    QProcess observer;
+    observer.setStandardErrorFile(QProcess::nullDevice());
+    observer.start(QStringLiteral(MIRULEX_OBSERVER), {QStringLiteral("--"), program});
+    if (!observer.waitForFinished(60000) || observer.exitCode() != 0) {
+        observer.kill();
+        observer.waitForFinished();
+        return std::nullopt;
     }
-    const double elapsed = static_cast<double>(timer.nsecsElapsed()) / 1e6;
-    process.terminate();
-    if (!process.waitForFinished(5000)) {
-        process.kill();
-        process.waitForFinished();
+    for (const QByteArray& line : observer.readAllStandardOutput().split('\n')) {
+        if (line.startsWith("frame_ms ")) {
+            return line.mid(9).toDouble();
+        }
     }
-    return elapsed;
+    return std::nullopt;
 }
 
 // The start-up with one application in front: a GTK entry with its text selected, whose
 // selection the capture reads directly, or a window with nothing selected, where it presses
-// Ctrl+C and waits for a copy that never comes.
+// Ctrl+C, waits for a copy that never comes and reads the text under the mouse. The floor is
+// the start-up benchmark's: a bare Qt window with the same widgets, started the same way, so
+// that each figure here is comparable with bench/startup.sh. The three programs take turns and
+// the order turns every run.
 void startupCost(mirulex::host::Clipboard& clipboard, const char* front,
                  const std::unique_ptr<FrontApplication>& peer, int runs) {
     const QString noService = QStringLiteral("http://127.0.0.1:9");
@@ -111,33 +112,53 @@ void startupCost(mirulex::host::Clipboard& clipboard, const char* front,
     if (!peer->start()) {
         return;
     }
-    std::vector<double> bare;
-    std::vector<double> off;
-    std::vector<double> on;
-    // The user's clipboard holds text before every start, so that the capture has content to put
-    // back, as it has in everyday use.
-    const auto prepare = [&] {
-        clipboard.setText(QStringLiteral("the user's clipboard"));
-        peer->bringToFront();
-    };
+    const std::array<QString, 3> programs{QStringLiteral(MIRULEX_BARE_WINDOW),
+                                          captureOff.programPath(), captureOn.programPath()};
+    std::array<std::vector<double>, 3> frames;
+    int failed = 0;
     for (int run = 0; run < runs; ++run) {
-        prepare();
-        bare.push_back(
-            timeToWindow(QCoreApplication::applicationFilePath(), {QStringLiteral("--bare")}));
-        prepare();
-        off.push_back(timeToWindow(captureOff.programPath(), {}));
-        prepare();
-        on.push_back(timeToWindow(captureOn.programPath(), {}));
+        for (std::size_t turn = 0; turn < programs.size(); ++turn) {
+            const std::size_t which = (turn + static_cast<std::size_t>(run)) % programs.size();
+            // The user's clipboard holds text before every start, so that the capture has
+            // content to keep, as it has in everyday use; the peer is in front, the mouse on it.
+            clipboard.setText(QStringLiteral("the user's clipboard"));
+            peer->bringToFront();
+            peer->pointAt(20, 10);
+            if (const std::optional<double> frame = firstFrame(programs.at(which))) {
+                frames.at(which).push_back(*frame);
+            } else {
+                ++failed;
+            }
+        }
     }
-    const Figures b = summarise(bare);
-    const Figures f = summarise(off);
-    const Figures n = summarise(on);
-    std::printf("window mapped after launch, %s in front, medians of %d interleaved runs:\n", front,
-                runs);
+    const Figures b = summarise(frames[0]);
+    const Figures f = summarise(frames[1]);
+    const Figures n = summarise(frames[2]);
+    std::printf(
+        "exec to first full frame, %s in front, medians of %d interleaved runs (%d failed):\n",
+        front, runs, failed);
     std::printf("  bare Qt window (floor)  %7.1f ms\n", b.p50);
     std::printf("  Mirulex, capture off    %7.1f ms  (%.2f x floor)\n", f.p50, f.p50 / b.p50);
     std::printf("  Mirulex, capture on     %7.1f ms  (%.2f x floor)\n", n.p50, n.p50 / b.p50);
     std::printf("  the capture adds        %7.1f ms\n", n.p50 - f.p50);
+}
+
+// The owner change after Ctrl+C in each kind of application.
+void ownerChanges(mirulex::host::X11Desktop& desktop, mirulex::host::X11Clipboard& clipboard,
+                  int runs) {
+    ownerChangeWait(
+        desktop, clipboard, "GTK",
+        [] { return mirulex::test::gtkEntry(QStringLiteral("gtk selected words")); }, runs);
+    ownerChangeWait(
+        desktop, clipboard, "Qt",
+        [] {
+            return std::make_unique<FrontApplication>(QCoreApplication::applicationFilePath(),
+                                                      QStringList{QStringLiteral("--qt-peer")},
+                                                      QStringLiteral("^QtPeer$"));
+        },
+        runs);
+    ownerChangeWait(desktop, clipboard, "Firefox ESR", mirulex::test::firefox, runs);
+    ownerChangeWait(desktop, clipboard, "Chromium", mirulex::test::chromium, runs);
 }
 
 }  // namespace
@@ -145,12 +166,6 @@ void startupCost(mirulex::host::Clipboard& clipboard, const char* front,
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();
-    if (arguments.contains(QStringLiteral("--bare"))) {
-        QWidget window;
-        window.setWindowTitle(QStringLiteral("Bare"));
-        window.show();
-        return QApplication::exec();
-    }
     if (arguments.contains(QStringLiteral("--qt-peer"))) {
         QLineEdit editor(QStringLiteral("qt selected words"));
         editor.setWindowTitle(QStringLiteral("QtPeer"));
@@ -166,19 +181,9 @@ int main(int argc, char** argv) {
         std::fputs("no X display\n", stderr);
         return 1;
     }
-    ownerChangeWait(
-        *desktop, *clipboard, "GTK",
-        [] { return mirulex::test::gtkEntry(QStringLiteral("gtk selected words")); }, runs);
-    ownerChangeWait(
-        *desktop, *clipboard, "Qt",
-        [] {
-            return std::make_unique<FrontApplication>(QCoreApplication::applicationFilePath(),
-                                                      QStringList{QStringLiteral("--qt-peer")},
-                                                      QStringLiteral("^QtPeer$"));
-        },
-        runs);
-    ownerChangeWait(*desktop, *clipboard, "Firefox ESR", mirulex::test::firefox, runs);
-    ownerChangeWait(*desktop, *clipboard, "Chromium", mirulex::test::chromium, runs);
+    if (!arguments.contains(QStringLiteral("--start-up-only"))) {
+        ownerChanges(*desktop, *clipboard, runs);
+    }
     startupCost(*clipboard, "a GTK selection",
                 mirulex::test::gtkEntry(QStringLiteral("selected words")), runs);
     startupCost(*clipboard, "nothing selected",

@@ -57,10 +57,11 @@ for folder in libexec share; do
 done
 mirulex="$app/bin/mirulex"
 
-# Written before every start, so that each one reads the same settings.
+# Written before every start, so that each one reads the same settings. The service is the
+# program's own, as with the default settings: a lookup checks who listens there, as a user's does.
 settings() {
     printf '[Dictionary]\nBoot=%s\nActivate=0\nMousePos=0\n[Services]\n' "$1"
-    for service in Translation Dictionary LanguageIdentification Encyclopedia; do
+    for service in Translation Dictionary LanguageIdentification Encyclopedia LocalService; do
         printf '%s=%s\n' "$service" "$base"
     done
 }
@@ -205,6 +206,11 @@ row "F1 lookup minus the service's own time (n=$((2 * half)), p50 / p95)" \
 read -r m m_min m_max < <(values result_ms "$scratch/dictionary.mirulex" | spread)
 read -r b b_min b_max < <(values result_ms "$scratch/dictionary.bare" | spread)
 row "first 国語辞書 result: exec to result painted (n=$first, median [min-max])" \
+    "$m ms [$m_min-$m_max]" "$b ms [$b_min-$b_max]" "$(ratio "$m" "$b")"
+# As a user (and a peer's figure) counts it: from the keys, once the window is up.
+read -r m m_min m_max < <(values first_lookup_ms "$scratch/dictionary.mirulex" | spread)
+read -r b b_min b_max < <(values first_lookup_ms "$scratch/dictionary.bare" | spread)
+row "first 国語辞書 lookup after start: keys to result painted (n=$first, median [min-max])" \
     "$m ms [$m_min-$m_max]" "$b ms [$b_min-$b_max]" "$(ratio "$m" "$b")"
 pair lookup_ms "$scratch/entries.mirulex" "$scratch/entries.bare" \
     "later 国語辞書 lookups, key to entry drawn (n=$((2 * half)), p50 / p95)"

@@ -83,7 +83,7 @@ int bind(httplib::Server& server, std::uint16_t port) {
 // Another service of our own user already answering on the port means there is nothing to do;
 // a listener of another user is never talked to.
 bool portAnswers(std::uint16_t port) {
-    if (mirulex::host::loopbackListener(mirulex::host::tcpSockets(), port,
+    if (mirulex::host::loopbackListener(mirulex::host::tcpListenersOn(port), port,
                                         mirulex::host::currentUid()) !=
         mirulex::host::PortOwner::us) {
         return false;

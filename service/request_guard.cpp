@@ -16,9 +16,10 @@ bool fromOurUser(const httplib::Request& request) {
         return false;
     }
     // The peer's end of the connection is a socket of this machine: its row names its owner.
-    const auto owner = host::connectionOwner(host::tcpSockets(), *peer,
-                                             static_cast<std::uint16_t>(request.remote_port), *self,
-                                             static_cast<std::uint16_t>(request.local_port));
+    const auto peerPort = static_cast<std::uint16_t>(request.remote_port);
+    const auto selfPort = static_cast<std::uint16_t>(request.local_port);
+    const auto owner = host::connectionOwner(host::tcpConnection(*peer, peerPort, *self, selfPort),
+                                             *peer, peerPort, *self, selfPort);
     return owner == host::currentUid();
 }
 

@@ -6,7 +6,7 @@
 //   --timeout-s S        give up on any one wait after S seconds (15)
 //   --settle-ms N        after the first frame, keep watching N ms for a window made anew (400)
 //   --paste-key KEY      once the window has the focus, press Ctrl+V and then KEY; report the
-//                        time from exec to the result drawn
+//                        time from exec to the result drawn, and from the keys to it
 //   --lookups N          type the --texts in turn, press --lookup-key, N times; report each
 //                        lookup from the key press to the result drawn, and the time the
 //                        service takes for --service-prefix followed by the same text
@@ -305,8 +305,10 @@ void observe(const Options& options) {
     // A user pastes as soon as the window takes keys; the settling comes after.
     if (!options.pasteKey.empty()) {
         requireFocus(watch, child, exec + seconds(options.timeoutS));
-        const auto drawn = pressAndWaitForResult(watch, options, {"ctrl+v", options.pasteKey});
-        print("result_ms", millisecondsBetween(exec, drawn.second));
+        const auto [pressed, drawn] =
+            pressAndWaitForResult(watch, options, {"ctrl+v", options.pasteKey});
+        print("result_ms", millisecondsBetween(exec, drawn));
+        print("first_lookup_ms", millisecondsBetween(pressed, drawn));
     }
     watch.pumpFor(milliseconds(options.settleMs));
     print("frame_ms", millisecondsBetween(exec, *watch.firstFrame()));

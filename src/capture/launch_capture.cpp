@@ -76,17 +76,22 @@ LaunchCapture runLaunchCapture(host::Desktop& desktop, host::Clipboard& clipboar
     }
     // The selection itself first: it needs no key and leaves the clipboard alone. A terminal
     // gets no keys at all (Ctrl+C would interrupt the program running in it), so there even an
-    // empty selection is the answer.
+    // empty selection is the answer. Whether the window is a terminal may take a walk through
+    // its accessible widgets, so it is asked only when the selection did not answer.
     const host::WindowId foreground = desktop.foregroundWindow();
-    const bool terminal = desktop.isTerminalWindow(foreground);
-    if (const std::optional<QString> selected = windowSelection(foreground, clipboard);
-        selected && (terminal || !selected->isEmpty())) {
+    const std::optional<QString> selected = windowSelection(foreground, clipboard);
+    if (selected && !selected->isEmpty()) {
         capture.strCopiedText = *selected;
         return capture;
     }
-    if (const std::optional<QString> selected = desktop.activeSelection();
-        selected && !selected->isEmpty()) {
-        capture.strCopiedText = textBeforeNul(*selected);
+    const bool terminal = desktop.isTerminalWindow(foreground);
+    if (selected && terminal) {
+        capture.strCopiedText = *selected;
+        return capture;
+    }
+    if (const std::optional<QString> active = desktop.activeSelection();
+        active && !active->isEmpty()) {
+        capture.strCopiedText = textBeforeNul(*active);
         return capture;
     }
     if (!terminal && desktop.capabilities().keys && copyByKeys(desktop, clipboard, capture)) {

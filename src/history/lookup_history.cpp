@@ -19,6 +19,20 @@ bool setAside(const QString& path) {
     return QFile::rename(path, aside);
 }
 
+// The whole file replaced by `bytes`.
+void writeHistoryFile(const QString& path, const QByteArray& bytes) {
+    // The folder holds what the user looked up: it is the user's alone. A folder that already
+    // exists is the user's choice and keeps its mode.
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QFileInfo::exists(folder) && !makePrivateFolder(folder)) {
+        qCWarning(lcHistory) << "cannot make a private folder" << folder;
+        return;
+    }
+    if (!replaceFileContents(path, bytes)) {
+        qCWarning(lcHistory) << "cannot write" << path;
+    }
+}
+
 }  // namespace
 
 QString historyFilePath() {
@@ -29,6 +43,7 @@ LookupHistory::LookupHistory(QString filePath, bool recording)
     : filePath_(std::move(filePath)), recording_(recording) {
     // Read even when off, so that a file which is not ours is set aside rather than emptied.
     load();
+    fileMayExist_ = QFileInfo::exists(filePath_);
     if (!recording_) {
         entries_.clear();
         save();
@@ -65,22 +80,18 @@ void LookupHistory::save() {
     if (!mayWrite_) {
         return;
     }
-    // The folder holds what the user looked up: it is the user's alone. A folder that already
-    // exists is the user's choice and keeps its mode.
-    const QString folder = QFileInfo(filePath_).absolutePath();
-    if (!QFileInfo::exists(folder) && !makePrivateFolder(folder)) {
-        qCWarning(lcHistory) << "cannot make a private folder" << folder;
-        return;
-    }
     // Off empties the file rather than removing it, so its attributes stay; with no file there
     // is nothing to empty.
-    if (!recording_ && !QFileInfo::exists(filePath_)) {
+    if (!recording_ && !fileMayExist_) {
         return;
     }
+    fileMayExist_ = true;
     const QByteArray bytes = recording_ ? serializeHistory(entries_) : QByteArray();
-    if (!replaceFileContents(filePath_, bytes)) {
-        qCWarning(lcHistory) << "cannot write" << filePath_;
-    }
+    writes_.post([path = filePath_, bytes] { writeHistoryFile(path, bytes); });
+}
+
+void LookupHistory::waitUntilWritten() const {
+    writes_.waitUntilWritten();
 }
 
 void LookupHistory::record(const QString& modeKey, const QString& text, const QDateTime& time) {

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "history/history_file.h"
+#include "history/write_queue.h"
 
 namespace mirulex::history {
 
@@ -13,8 +14,8 @@ namespace mirulex::history {
 
 // The lookups of this and earlier runs, most recent first, kept in one file. The file is read
 // once; a damaged or foreign one is set aside as "history.damaged" and the history starts
-// empty. Every change rewrites the whole file through the crash-safe replace; when that fails
-// (a read-only folder) the history still works for this run.
+// empty. Every change rewrites the whole file through the crash-safe replace, on a thread of its
+// own, moments later; when that fails (a read-only folder) the history still works for this run.
 class LookupHistory {
   public:
     // recording false: nothing is read, kept or written, and the file is emptied.
@@ -39,6 +40,9 @@ class LookupHistory {
     [[nodiscard]] std::optional<HistoryEntry> stepBack(const HistoryEntry& current);
     [[nodiscard]] std::optional<HistoryEntry> stepForward();
 
+    // Returns once the file holds every change made so far (the destructor waits for it too).
+    void waitUntilWritten() const;
+
   private:
     void load();
     void save();
@@ -52,6 +56,10 @@ class LookupHistory {
     HistoryEntry beforeStepping_;
     // False when the file could not be set aside: it is left alone for the user to look at.
     bool mayWrite_ = true;
+    // True once the file was there or a write of it was posted: whether off has one to empty.
+    bool fileMayExist_ = false;
+    // Last, so that it finishes its write before anything else goes.
+    WriteQueue writes_;
 };
 
 }  // namespace mirulex::history

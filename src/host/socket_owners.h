@@ -30,6 +30,14 @@ struct TcpSocketRow {
 [[nodiscard]] std::vector<TcpSocketRow> parseTcpTable(const QByteArray& text);
 // The rows of both tables of this network namespace; empty when they cannot be read.
 [[nodiscard]] std::vector<TcpSocketRow> tcpSockets();
+// The listeners on `port`, and the socket bound to `local` and connected to `remote`, asked of
+// the kernel for those sockets alone: microseconds, where the whole tables take milliseconds.
+// The whole tables when the kernel cannot be asked.
+[[nodiscard]] std::vector<TcpSocketRow> tcpListenersOn(std::uint16_t port);
+[[nodiscard]] std::vector<TcpSocketRow> tcpConnection(const TcpAddress& local,
+                                                      std::uint16_t localPort,
+                                                      const TcpAddress& remote,
+                                                      std::uint16_t remotePort);
 
 // "127.0.0.1", "::1", "::ffff:127.0.0.1"; nullopt for anything else.
 [[nodiscard]] std::optional<TcpAddress> parseTcpAddress(const QString& text);

@@ -147,7 +147,7 @@ QString ServiceAutoStart::defaultPortRecord() {
 }
 
 host::PortOwner ServiceAutoStart::systemListenerOwner(quint16 port) {
-    return host::loopbackListener(host::tcpSockets(), port, host::currentUid());
+    return host::loopbackListener(host::tcpListenersOn(port), port, host::currentUid());
 }
 
 bool ServiceAutoStart::isOwnService(const QString& address) const {

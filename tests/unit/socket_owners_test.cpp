@@ -2,13 +2,74 @@
 // of a connection; real sockets of this process check the reading of the live tables.
 #include "host/socket_owners.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <QTcpServer>
-#include <QTcpSocket>
 
 namespace mirulex::host {
 namespace {
+
+// A blocking client socket of a chosen family, so that an IPv6 socket can reach an IPv4 address.
+class ClientSocket {
+  public:
+    ClientSocket(int family, const char* address, std::uint16_t port)
+        : fd_(::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        sockaddr_storage target{};
+        socklen_t size = 0;
+        if (family == AF_INET) {
+            auto& v4 = reinterpret_cast<sockaddr_in&>(target);
+            v4.sin_family = AF_INET;
+            v4.sin_port = htons(port);
+            ::inet_pton(AF_INET, address, &v4.sin_addr);
+            size = sizeof v4;
+        } else {
+            auto& v6 = reinterpret_cast<sockaddr_in6&>(target);
+            v6.sin6_family = AF_INET6;
+            v6.sin6_port = htons(port);
+            ::inet_pton(AF_INET6, address, &v6.sin6_addr);
+            size = sizeof v6;
+        }
+        connected_ = fd_ >= 0 && ::connect(fd_, reinterpret_cast<sockaddr*>(&target), size) == 0 &&
+                     ::getsockname(fd_, reinterpret_cast<sockaddr*>(&self_), &selfSize_) == 0;
+    }
+    ~ClientSocket() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    ClientSocket(const ClientSocket&) = delete;
+    ClientSocket& operator=(const ClientSocket&) = delete;
+    ClientSocket(ClientSocket&&) = delete;
+    ClientSocket& operator=(ClientSocket&&) = delete;
+
+    [[nodiscard]] bool connected() const { return connected_; }
+    [[nodiscard]] TcpAddress local() const {
+        char text[INET6_ADDRSTRLEN] = {};
+        if (self_.ss_family == AF_INET) {
+            ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in&>(self_).sin_addr, text,
+                        sizeof text);
+        } else {
+            ::inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6&>(self_).sin6_addr, text,
+                        sizeof text);
+        }
+        return parseTcpAddress(QString::fromLatin1(text)).value_or(TcpAddress{});
+    }
+    [[nodiscard]] std::uint16_t localPort() const {
+        return ntohs(self_.ss_family == AF_INET
+                         ? reinterpret_cast<const sockaddr_in&>(self_).sin_port
+                         : reinterpret_cast<const sockaddr_in6&>(self_).sin6_port);
+    }
+
+  private:
+    int fd_;
+    bool connected_ = false;
+    sockaddr_storage self_{};
+    socklen_t selfSize_ = sizeof self_;
+};
 
 // Rows as the kernel writes them: IPv4 words and ports in hex, the uid in decimal.
 const QByteArray kIpv4Table =
@@ -91,21 +152,43 @@ TEST(SocketOwnersTest, AddressesThatAreNotAddressesAreRefused) {
     }
 }
 
-TEST(SocketOwnersTest, LiveTablesShowOurOwnSockets) {
-    QTcpServer server;
-    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
-    const auto port = static_cast<std::uint16_t>(server.serverPort());
-    EXPECT_EQ(loopbackListener(tcpSockets(), port, currentUid()), PortOwner::us);
-    EXPECT_EQ(loopbackListener(tcpSockets(), port, currentUid() + 1), PortOwner::someoneElse);
+// The whole tables and the kernel's answers about single sockets see the same live sockets:
+// listeners on IPv4 and IPv6 loopback, and connections to them from either family, an IPv6
+// socket connected to the IPv4 listener among them.
+TEST(SocketOwnersTest, LiveSocketsShowAsOurOwn) {
+    struct Case {
+        const char* listenOn;
+        int clientFamily;
+        const char* connectTo;
+    };
+    for (const Case& c : {Case{"127.0.0.1", AF_INET, "127.0.0.1"}, Case{"::1", AF_INET6, "::1"},
+                          Case{"127.0.0.1", AF_INET6, "::ffff:127.0.0.1"}}) {
+        SCOPED_TRACE(testing::Message() << c.connectTo << " listening on " << c.listenOn);
+        QTcpServer server;
+        ASSERT_TRUE(server.listen(QHostAddress(QString::fromLatin1(c.listenOn)), 0));
+        const auto port = static_cast<std::uint16_t>(server.serverPort());
+        for (const auto& rows : {tcpSockets(), tcpListenersOn(port)}) {
+            EXPECT_EQ(loopbackListener(rows, port, currentUid()), PortOwner::us);
+            EXPECT_EQ(loopbackListener(rows, port, currentUid() + 1), PortOwner::someoneElse);
+        }
 
-    QTcpSocket client;
-    client.connectToHost(QHostAddress::LocalHost, port);
-    ASSERT_TRUE(client.waitForConnected(10000));
-    const TcpAddress loopback = *parseTcpAddress(QStringLiteral("127.0.0.1"));
-    EXPECT_EQ(connectionOwner(tcpSockets(), loopback, client.localPort(), loopback, port),
-              currentUid());
-    server.close();
-    EXPECT_EQ(loopbackListener(tcpSockets(), port, currentUid()), PortOwner::nobody);
+        const ClientSocket client(c.clientFamily, c.connectTo, port);
+        ASSERT_TRUE(client.connected());
+        const TcpAddress local = client.local();
+        const TcpAddress remote = *parseTcpAddress(QString::fromLatin1(c.connectTo));
+        for (const auto& rows :
+             {tcpSockets(), tcpConnection(local, client.localPort(), remote, port)}) {
+            EXPECT_EQ(connectionOwner(rows, local, client.localPort(), remote, port), currentUid());
+        }
+        // A connection that is not there has no owner.
+        EXPECT_EQ(connectionOwner(tcpConnection(local, client.localPort(), remote, 0), local,
+                                  client.localPort(), remote, 0),
+                  std::nullopt);
+        server.close();
+        for (const auto& rows : {tcpSockets(), tcpListenersOn(port)}) {
+            EXPECT_EQ(loopbackListener(rows, port, currentUid()), PortOwner::nobody);
+        }
+    }
 }
 
 }  // namespace

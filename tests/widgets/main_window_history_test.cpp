@@ -63,7 +63,9 @@ class HistoryWindowTest : public testing::Test {
         return captions;
     }
 
-    [[nodiscard]] QByteArray file() const {
+    // The file once the window's history wrote every change it made so far.
+    [[nodiscard]] QByteArray file(const MainWindow& window) const {
+        window->lookupHistory().waitUntilWritten();
         QFile history(path_);
         return history.open(QIODevice::ReadOnly) ? history.readAll() : QByteArray("<none>");
     }
@@ -82,8 +84,8 @@ TEST_F(HistoryWindowTest, LookupsAreRecordedNewestFirstAndRepeatsMerge) {
     EXPECT_THAT(recorded(window), ElementsAreArray({"読み仮名:図書館", "英→日:umbrella"}));
     EXPECT_EQ(historyMenu(window), QStringList({"読み仮名  図書館", "英→日  umbrella"}));
     // Written as it went: a crash now loses nothing.
-    EXPECT_TRUE(file().startsWith("mirulex-history 1\n")) << file().toStdString();
-    EXPECT_NE(file().indexOf("\t読み仮名\t図書館\n"), -1);
+    EXPECT_TRUE(file(window).startsWith("mirulex-history 1\n")) << file(window).toStdString();
+    EXPECT_NE(file(window).indexOf("\t読み仮名\t図書館\n"), -1);
     window->close();
     MainWindow next(service->baseUrl());
     EXPECT_THAT(recorded(next), ElementsAreArray({"読み仮名:図書館", "英→日:umbrella"}));
@@ -159,7 +161,7 @@ TEST_F(HistoryWindowTest, ClearingEmptiesTheMenuAndTheFile) {
     window->menus().action(mnuPopMenu, menu::kClearHistory)->trigger();
     EXPECT_TRUE(window->lookupHistory().entries().isEmpty());
     EXPECT_FALSE(window->menus().action(mnuPopMenu, menu::kHistory)->isEnabled());
-    EXPECT_EQ(file(), QByteArray("mirulex-history 1\n"));
+    EXPECT_EQ(file(window), QByteArray("mirulex-history 1\n"));
 }
 
 TEST_F(HistoryWindowTest, OffEmptiesTheFileAndRecordsNothing) {
@@ -169,9 +171,9 @@ TEST_F(HistoryWindowTest, OffEmptiesTheFileAndRecordsNothing) {
         lookUpIn(window, kReading, QStringLiteral("図書館"));
         window->menus().action(mnuPopMenu, menu::kKeepHistory)->trigger();
         EXPECT_FALSE(window->menus().isChecked(mnuPopMenu, menu::kKeepHistory));
-        EXPECT_EQ(file(), QByteArray());
+        EXPECT_EQ(file(window), QByteArray());
         lookUpIn(window, kEnglishToJapanese, QStringLiteral("secret"));
-        EXPECT_EQ(file(), QByteArray());
+        EXPECT_EQ(file(window), QByteArray());
         EXPECT_TRUE(historyMenu(window).isEmpty());
         window->close();
     }

@@ -6,10 +6,15 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <functional>
+#include <future>
+#include <mutex>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "history/history_file.h"
 #include "history/lookup_history.h"
+#include "history/write_queue.h"
 
 namespace mirulex::history {
 namespace {
@@ -204,6 +209,7 @@ TEST_F(HistoryStoreTest, TheOldestGoBeyondTheCap) {
     ASSERT_EQ(history.entries().size(), kMaxEntries);
     EXPECT_EQ(history.entries().front().text, QStringLiteral("w1004"));
     EXPECT_EQ(history.entries().back().text, QStringLiteral("w5"));
+    history.waitUntilWritten();
     EXPECT_EQ(LookupHistory(path_, true).entries(), history.entries());
 }
 
@@ -211,10 +217,13 @@ TEST_F(HistoryStoreTest, OffEmptiesTheFileAndWritesNothingMore) {
     {
         LookupHistory history(path_, true);
         recordWords(history, 3);
+        history.waitUntilWritten();
         ASSERT_NE(readBytes(path_).indexOf("w2"), -1);
         history.setRecording(false);
+        history.waitUntilWritten();
         EXPECT_EQ(readBytes(path_), QByteArray());
         history.record(u"英→日"_qs, u"secret"_qs, at(9));
+        history.waitUntilWritten();
         EXPECT_EQ(readBytes(path_), QByteArray());
     }
     {
@@ -224,18 +233,21 @@ TEST_F(HistoryStoreTest, OffEmptiesTheFileAndWritesNothingMore) {
     // Starting with recording off (as the settings say) empties what an earlier run left.
     const LookupHistory off(path_, false);
     EXPECT_TRUE(off.entries().isEmpty());
+    off.waitUntilWritten();
     EXPECT_EQ(readBytes(path_), QByteArray());
 }
 
 TEST_F(HistoryStoreTest, OffWithNoFileMakesNone) {
     LookupHistory history(path_, false);
     history.record(u"英→日"_qs, u"secret"_qs, at(0));
+    history.waitUntilWritten();
     EXPECT_FALSE(QFileInfo::exists(path_));
 }
 
 TEST_F(HistoryStoreTest, TheFolderIsTheUsersAlone) {
     LookupHistory history(path_, true);
     history.record(u"英→日"_qs, u"cat"_qs, at(0));
+    history.waitUntilWritten();
     const QFileInfo folder(QFileInfo(path_).absolutePath());
     EXPECT_EQ(folder.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther |
                                       QFileDevice::ExeGroup | QFileDevice::ExeOther),
@@ -264,6 +276,7 @@ TEST_P(ForeignFileTest, IsSetAsideAndTheHistoryStartsEmpty) {
         EXPECT_EQ(readBytes(aside.filePath()), bytes) << "set aside byte for byte";
     }
     history.record(u"英→日"_qs, u"cat"_qs, at(0));
+    history.waitUntilWritten();
     EXPECT_THAT(named(LookupHistory(path_, true).entries()), ElementsAreArray({"英→日:cat"}));
 }
 
@@ -301,6 +314,7 @@ TEST_F(HistoryStoreTest, ALinkIsNeitherReadNorWrittenThrough) {
     ASSERT_TRUE(QFile::link(target, path_));
     LookupHistory history(path_, false);
     history.record(u"英→日"_qs, u"cat"_qs, at(0));
+    history.waitUntilWritten();
     EXPECT_EQ(readBytes(target), notes) << "turning the history off emptied the link's target";
 }
 
@@ -323,6 +337,39 @@ TEST_F(HistoryStoreTest, AReadOnlyFolderLeavesTheHistoryWorkingForTheRun) {
     EXPECT_EQ(readBytes(path_), before);
     ASSERT_TRUE(QFile::setPermissions(
         folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+}
+
+// The history's writes run on a thread of their own, one at a time; a write still waiting
+// when a newer one comes is dropped, and the queue's end finishes the one still waiting.
+TEST(WriteQueueTest, RunsTheNewestWriteOffTheCallersThread) {
+    std::mutex mutex;
+    std::vector<std::string> ran;
+    std::thread::id writer;
+    std::promise<void> started;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    const auto note = [&](const char* name) {
+        const std::lock_guard lock(mutex);
+        ran.emplace_back(name);
+        writer = std::this_thread::get_id();
+    };
+    {
+        WriteQueue queue;
+        queue.post([&] {
+            started.set_value();
+            released.wait();
+            note("first");
+        });
+        started.get_future().wait();
+        queue.post([&] { note("dropped"); });
+        queue.post([&] { note("newest"); });
+        release.set_value();
+        queue.waitUntilWritten();
+        EXPECT_EQ(ran, (std::vector<std::string>{"first", "newest"}));
+        EXPECT_NE(writer, std::this_thread::get_id());
+        queue.post([&] { note("at the end"); });
+    }
+    EXPECT_EQ(ran.back(), "at the end");
 }
 
 TEST(HistoryPathTest, FollowsTheStateFolder) {
