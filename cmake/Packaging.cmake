@@ -76,6 +76,8 @@ set(MIRULEX_RUNTIME_PACKAGES
     dict-freedict-eng-jpn
     dict-freedict-jpn-fra
     dict-freedict-fra-jpn
+    dict-freedict-eng-fra
+    dict-freedict-fra-eng
     fonts-noto-cjk
     fonts-liberation2
     qt6-translations-l10n

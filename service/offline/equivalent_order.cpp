@@ -17,10 +17,11 @@ const QRegularExpression& bracketedNote() {
     return note;
 }
 
-// A note that only clarifies ("(esp. ...)", "(e.g. ...)") leaves the gloss as general as it is.
+// A note that only clarifies ("(esp. ...)", "(e.g. ...)", "(clothes, shoes, etc.)") leaves the
+// gloss as general as it is.
 bool restricts(const QString& gloss) {
     static const QRegularExpression clarifying(
-        QStringLiteral(R"(\((?:esp|e\.g|i\.e|usu|incl|etc|[a-z]{3}:)[^()]*\))"));
+        QStringLiteral(R"(\((?:esp|e\.g|i\.e|usu|incl|etc|[a-z]{3}:)[^()]*\)|\([^()]*\betc\.\))"));
     QString rest = gloss;
     rest.remove(clarifying);
     return rest.contains(u'(');
@@ -48,7 +49,9 @@ std::optional<int> matchLevel(const EdictEntry& entry, const QString& english, b
         for (qsizetype gloss = 0; gloss < sense.glosses.size(); ++gloss) {
             const QString& text = sense.glosses[gloss];
             const QString core = glossCore(text);
-            const bool exact = core == english;
+            // "in front (of)" reads "in front of" too.
+            const bool exact =
+                core == english || glossCore(QString(text).remove(u'(').remove(u')')) == english;
             const bool head = !exact && core.endsWith(u' ' + english) &&
                               core.count(u' ') == english.count(u' ') + 1;  // "railway station"
             if (!exact && !head) {

@@ -4,12 +4,15 @@ namespace mirulex::service::offline {
 
 std::string latinKey(const QString& text) {
     QString key = text.simplified().toLower();
-    // As dictd indexes its headwords: "aujourd'hui" under "aujourdhui", "week-end" under
-    // "weekend".
-    key.remove(u'\'');
-    key.remove(u'’');
-    key.remove(u'-');
-    key.remove(u'‐');
+    key.replace(u'’', u'\'');
+    return key.toStdString();
+}
+
+std::string frenchKey(const QString& text) {
+    QString key = text.simplified().toLower();
+    for (const QChar mark : {QChar(u'\''), QChar(u'’'), QChar(u'-'), QChar(u'‐')}) {
+        key.remove(mark);
+    }
     return key.toStdString();
 }
 

@@ -30,7 +30,9 @@ const QString kEdictCredit = QStringLiteral(
     "<a href=\"https://creativecommons.org/licenses/by-sa/3.0/\">CC BY-SA 3.0</a>）");
 const QString kFreedictCredit = QStringLiteral(
     "<a href=\"https://freedict.org/\">FreeDict</a>"
-    "（<a href=\"https://creativecommons.org/licenses/by-sa/3.0/\">CC BY-SA 3.0</a>）");
+    "（<a href=\"https://creativecommons.org/licenses/by-sa/3.0/\">CC BY-SA 3.0</a>、"
+    "英仏・仏英は<a href=\"https://www.gnu.org/licenses/old-licenses/gpl-2.0.html\">GPL 2.0"
+    "以降</a>）");
 
 QString noDataMessage(const QString& language) {
     return QStringLiteral("%1のオフライン辞書がないため、翻訳できません。").arg(language);
@@ -150,6 +152,20 @@ bool isBareWord(const QString& word, bool french) {
     return french ? frenchWords.contains(key) : english.contains(key);
 }
 
+bool isFormOfBe(const QString& word) {
+    static const QSet<QString> forms{
+        QStringLiteral("is"),   QStringLiteral("am"), QStringLiteral("are"), QStringLiteral("was"),
+        QStringLiteral("were"), QStringLiteral("be"), QStringLiteral("been")};
+    QString key = word.toLower();
+    // "I'm", "she's", "they're"
+    if (const qsizetype apostrophe = key.lastIndexOf(QRegularExpression(QStringLiteral("['’]")));
+        apostrophe > 0) {
+        key = key.mid(apostrophe + 1);
+        return key == u"m" || key == u"s" || key == u"re";
+    }
+    return forms.contains(key);
+}
+
 // Prepositions, conjunctions and pronouns: EDICT glosses particles with them in every order,
 // so its markers say nothing here and the bilingual dictionary's order stands.
 bool isStructureWord(const QString& word) {
@@ -157,15 +173,16 @@ bool isStructureWord(const QString& word) {
         QStringLiteral("in"),   QStringLiteral("on"),   QStringLiteral("at"),
         QStringLiteral("of"),   QStringLiteral("for"),  QStringLiteral("with"),
         QStringLiteral("from"), QStringLiteral("by"),   QStringLiteral("and"),
-        QStringLiteral("or"),   QStringLiteral("but"),  QStringLiteral("so"),
-        QStringLiteral("i"),    QStringLiteral("you"),  QStringLiteral("he"),
-        QStringLiteral("she"),  QStringLiteral("we"),   QStringLiteral("they"),
-        QStringLiteral("it"),   QStringLiteral("this"), QStringLiteral("that"),
-        QStringLiteral("et"),   QStringLiteral("ou"),   QStringLiteral("mais"),
-        QStringLiteral("dans"), QStringLiteral("sur"),  QStringLiteral("avec"),
-        QStringLiteral("pour"), QStringLiteral("je"),   QStringLiteral("tu"),
-        QStringLiteral("il"),   QStringLiteral("elle"), QStringLiteral("nous"),
-        QStringLiteral("vous"), QStringLiteral("ils"),  QStringLiteral("elles")};
+        QStringLiteral("to"),   QStringLiteral("or"),   QStringLiteral("but"),
+        QStringLiteral("so"),   QStringLiteral("i"),    QStringLiteral("you"),
+        QStringLiteral("he"),   QStringLiteral("she"),  QStringLiteral("we"),
+        QStringLiteral("they"), QStringLiteral("it"),   QStringLiteral("this"),
+        QStringLiteral("that"), QStringLiteral("et"),   QStringLiteral("ou"),
+        QStringLiteral("mais"), QStringLiteral("dans"), QStringLiteral("sur"),
+        QStringLiteral("avec"), QStringLiteral("pour"), QStringLiteral("je"),
+        QStringLiteral("tu"),   QStringLiteral("il"),   QStringLiteral("elle"),
+        QStringLiteral("nous"), QStringLiteral("vous"), QStringLiteral("ils"),
+        QStringLiteral("elles")};
     return words.contains(word.toLower());
 }
 
@@ -253,6 +270,8 @@ QStringList wordForms(const QString& word, bool french) {
         forms << bare;
         if (bare.endsWith(u's') || bare.endsWith(u'x')) {
             forms << bare.chopped(1);
+        } else if (bare.contains(u' ')) {
+            forms << bare + u's';  // "salle de bain", an entry as "salle de bains"
         }
         // Verbs of the first group: "mangent", "mangeons", "mangé" -> "manger".
         for (const char* ending : {"ent", "ons", "ez", "ées", "és", "ée", "é", "e", "es"}) {
@@ -435,7 +454,7 @@ QStringList OfflineAnswers::frenchOfWriting(const QString& writing) const {
         if (item.contains(u')')) {
             continue;
         }
-        item = item.simplified();
+        item = singularOf(item.simplified());
         if (!item.isEmpty() && !french.contains(item)) {
             french.append(item);
         }
@@ -443,41 +462,64 @@ QStringList OfflineAnswers::frenchOfWriting(const QString& writing) const {
     return french;
 }
 
+QString OfflineAnswers::singularOf(const QString& french) const {
+    // "fleurs" for 花: the singular where the French dictionaries know it and not the plural.
+    if (french.contains(u' ') || !(french.endsWith(u's') || french.endsWith(u'x'))) {
+        return french;
+    }
+    const QString singular = french.chopped(1);
+    const auto known = [this](const QString& word) {
+        return !dictionary_->frenchToEnglish(word).isEmpty() ||
+               !dictionary_->frenchToJapanese(word).isEmpty();
+    };
+    return !known(french) && known(singular) ? singular : french;
+}
+
 QStringList OfflineAnswers::frenchOfWord(const QString& word) const {
-    QStringList french = frenchOfWriting(word);
-    const QString reading = hiraganaOf(readingOf(word));
-    if (french.isEmpty() || reading.isEmpty() || reading == word) {
+    const QStringList french = frenchOfWriting(word);
+    if (french.isEmpty()) {
         return french;
     }
     // One writing stands for words of several readings (本: ほん "livre", もと "origine");
     // the words also listed under the reading MeCab gives come first, in that list's order.
-    QStringList ordered;
-    for (const QString& item : frenchOfWriting(reading)) {
-        if (french.contains(item) && !ordered.contains(item)) {
-            ordered.append(item);
-        }
-    }
-    for (const QString& item : french) {
-        if (!ordered.contains(item)) {
-            ordered.append(item);
-        }
-    }
-    return crossChecked(word, ordered);
+    const QString reading = hiraganaOf(readingOf(word));
+    QStringList ordered = reading.isEmpty() || reading == word
+                              ? french
+                              : agreeingFirst(french, frenchOfWriting(reading));
+    ordered = crossChecked(word, ordered);
+    // A name ("La Poste" for 郵便局) after the common words.
+    std::stable_partition(ordered.begin(), ordered.end(),
+                          [](const QString& item) { return !item.front().isUpper(); });
+    return ordered;
 }
 
 QStringList OfflineAnswers::crossChecked(const QString& word, const QStringList& french) const {
     // The French-Japanese dictionary says which French words have `word` as their own everyday
     // equivalent ("livre" gives 本 early, "base" does not): those come first, the earlier it
     // stands there the better. Its list is ranked; the Japanese-French one is alphabetical.
+    // Of two listed as early, the one whose English (French-English data) is the earlier of
+    // EDICT's everyday glosses of `word` wins: 車 is "car" before "vehicle", so "voiture".
     constexpr qsizetype kNotListed = 1000;
-    std::vector<std::pair<qsizetype, qsizetype>> ranks;  // place of `word`, original place
+    QStringList glosses;
+    for (const QString& gloss :
+         everydayGlosses(dictionary_->japaneseEntries(word), word, readingOf(word))) {
+        glosses.append(glossCore(gloss));
+    }
+    // place of `word`, place of the English, original place
+    std::vector<std::tuple<qsizetype, qsizetype, qsizetype>> ranks;
     for (qsizetype at = 0; at < french.size(); ++at) {
         const qsizetype place = dictionary_->frenchToJapanese(french[at]).indexOf(word);
-        ranks.emplace_back(place < 0 ? kNotListed : place, at);
+        qsizetype english = kNotListed;
+        for (const QString& equivalent : dictionary_->frenchToEnglish(french[at])) {
+            if (const qsizetype gloss = glosses.indexOf(glossCore(equivalent)); gloss >= 0) {
+                english = std::min(english, gloss);
+            }
+        }
+        ranks.emplace_back(place < 0 ? kNotListed : place, english, at);
     }
     std::stable_sort(ranks.begin(), ranks.end());
     QStringList ordered;
-    for (const auto& [place, at] : ranks) {
+    for (const auto& [place, english, at] : ranks) {
         ordered.append(french[at]);
     }
     return ordered;
@@ -583,7 +625,7 @@ QStringList OfflineAnswers::japaneseOfPhrase(const QString& text, bool french,
     return {};
 }
 
-QString OfflineAnswers::pastOf(const QString& japanese) const {
+QString OfflineAnswers::shownAs(const QString& japanese, EnglishForm form) const {
     // The past of a verb by its conjugation class in EDICT: 行く -> 行った, 飲む -> 飲んだ.
     static const QHash<QString, QString> godan{{QStringLiteral("v5u"), QStringLiteral("った")},
                                                {QStringLiteral("v5t"), QStringLiteral("った")},
@@ -596,26 +638,92 @@ QString OfflineAnswers::pastOf(const QString& japanese) const {
                                                {QStringLiteral("v5b"), QStringLiteral("んだ")},
                                                {QStringLiteral("v5n"), QStringLiteral("んだ")},
                                                {QStringLiteral("v1"), QStringLiteral("た")}};
+    if (form == EnglishForm::plain) {
+        return japanese;
+    }
     for (const EdictEntry& entry : dictionary_->japaneseEntries(japanese)) {
         if ((entry.headword != japanese && entry.reading != japanese) || entry.senses.empty()) {
             continue;
         }
+        QString past;
+        bool adjective = false;
         for (const QString& tag : entry.senses.front().tags) {
             for (const QString& code : tag.split(u',')) {
                 if (const QString ending = godan.value(code); !ending.isEmpty()) {
-                    return japanese.chopped(1) + ending;
+                    past = japanese.chopped(1) + ending;
+                } else if (code == u"vk" && japanese.endsWith(u"来る")) {
+                    past = japanese.chopped(1) + QStringLiteral("た");  // 来た
+                } else if (code == u"vs-i" && japanese.endsWith(u"する")) {
+                    past = japanese.chopped(2) + QStringLiteral("した");
                 }
-                if (code == u"vk" && japanese.endsWith(u"来る")) {
-                    return japanese.chopped(1) + QStringLiteral("た");  // 来た
-                }
-                if (code == u"vs-i" && japanese.endsWith(u"する")) {
-                    return japanese.chopped(2) + QStringLiteral("した");
-                }
+                adjective = adjective || code == u"adj-i" || code == u"adj-ix" || code == u"adj-na";
             }
+        }
+        switch (form) {
+            case EnglishForm::past:
+                return past.isEmpty() ? japanese : past;
+            case EnglishForm::progressive:
+            case EnglishForm::pastProgressive:
+                // The te-form of the past with いる: 飲んだ -> 飲んでいる, 飲んでいた.
+                return past.isEmpty()
+                           ? japanese
+                           : past.chopped(1) + (past.endsWith(u'だ') ? u'で' : u'て') +
+                                 (form == EnglishForm::progressive ? QStringLiteral("いる")
+                                                                   : QStringLiteral("いた"));
+            case EnglishForm::comparative:
+                return adjective ? QStringLiteral("より") + japanese : japanese;
+            case EnglishForm::superlative:
+                return adjective ? QStringLiteral("一番") + japanese : japanese;
+            case EnglishForm::plain:
+                break;
         }
         return japanese;
     }
     return japanese;
+}
+
+OfflineAnswers::EnglishForm OfflineAnswers::englishFormOf(const QString& word) const {
+    const QString lower = word.toLower();
+    if (lower == u"better" || lower == u"worse") {
+        return EnglishForm::comparative;
+    }
+    if (lower == u"best" || lower == u"worst") {
+        return EnglishForm::superlative;
+    }
+    if (isEnglishPast(lower)) {
+        return EnglishForm::past;
+    }
+    // An entry of its own ("morning", "teacher", "interest") is no inflection.
+    const auto inflected = [&](const char* ending, qsizetype shortest) {
+        return lower.size() >= shortest && lower.endsWith(QLatin1String(ending)) &&
+               dictionary_->englishToJapanese(lower).isEmpty();
+    };
+    if (inflected("ing", 5)) {
+        return EnglishForm::progressive;
+    }
+    if (inflected("er", 5)) {
+        return EnglishForm::comparative;
+    }
+    if (inflected("est", 6)) {
+        return EnglishForm::superlative;
+    }
+    return EnglishForm::plain;
+}
+
+bool OfflineAnswers::isInfinitiveMarker(const QString& word, const QString& next) const {
+    // "to go": EDICT glosses verbs as "to ...", so a verb after "to" is a gloss of its own.
+    return word.compare(QLatin1String("to"), Qt::CaseInsensitive) == 0 &&
+           (next.compare(QLatin1String("be"), Qt::CaseInsensitive) == 0 ||
+            !dictionary_->englishToJapanese(QStringLiteral("to ") + next).isEmpty());
+}
+
+QString OfflineAnswers::verbBaseOf(const QString& word) const {
+    for (const QString& form : wordForms(word, false).mid(1)) {
+        if (!dictionary_->englishToJapanese(QStringLiteral("to ") + form).isEmpty()) {
+            return form;
+        }
+    }
+    return {};
 }
 
 QStringList OfflineAnswers::japaneseOfRun(const QString& run, const QString& firstWord,
@@ -624,6 +732,11 @@ QStringList OfflineAnswers::japaneseOfRun(const QString& run, const QString& fir
     const QString rest = run.mid(firstWord.size());
     QStringList forms = wordForms(firstWord, french);
     forms.move(0, forms.size() - 1);  // the base form's phrase before the inflected one's
+    // A comparison is no form of the phrase: "best day" is not "good day".
+    if (!french && (englishFormOf(firstWord) == EnglishForm::comparative ||
+                    englishFormOf(firstWord) == EnglishForm::superlative)) {
+        forms = QStringList{firstWord};
+    }
     for (const QString& form : forms) {
         const QString phrase = form + rest;
         const QStringList japanese =
@@ -677,13 +790,35 @@ QString OfflineAnswers::toJapanese(const QString& text, bool french) const {
             const QString surface =
                 line.mid(first.capturedStart(), last.capturedEnd() - first.capturedStart());
             if (length == 1) {
-                japanese =
-                    isBareWord(surface, french) ? QStringList{} : japaneseOfWord(surface, french);
+                // "to" before a verb has no equivalent; before anything else it is a
+                // preposition ("to the park").
+                const bool bare =
+                    french ? isBareWord(surface, true)
+                           : (isBareWord(surface, false) && surface.toLower() != u"to") ||
+                                 isInfinitiveMarker(surface, at + 1 < words.size()
+                                                                 ? words[at + 1].captured()
+                                                                 : QString());
+                japanese = bare ? QStringList{} : japaneseOfWord(surface, french);
+            }
+            EnglishForm form = french ? EnglishForm::plain : englishFormOf(first.captured());
+            // "is eating": the verb, though "eating" is an entry of its own (食); "was
+            // eating": its past.
+            if (!french && at > 0 && isFormOfBe(words[at - 1].captured()) &&
+                first.captured().endsWith(QLatin1String("ing"), Qt::CaseInsensitive)) {
+                const QString verb = length == 1 ? verbBaseOf(surface) : QString();
+                if (!verb.isEmpty()) {
+                    japanese = japaneseOfWord(verb, false);
+                }
+                if (length > 1 || !verb.isEmpty()) {
+                    const QString be = words[at - 1].captured().toLower();
+                    form = be == u"was" || be == u"were" ? EnglishForm::pastProgressive
+                                                         : EnglishForm::progressive;
+                }
             }
             QString shown = japanese.value(0);
-            // "went", "came home": the verb's past where EDICT gives its conjugation.
-            if (!french && !shown.isEmpty() && isEnglishPast(first.captured())) {
-                shown = pastOf(shown);
+            // "went", "came home", "eating", "bigger": the form EDICT's classes give.
+            if (!shown.isEmpty()) {
+                shown = shownAs(shown, form);
             }
             gloss.addWord(surface, shown);
             copiedUpTo = last.capturedEnd();

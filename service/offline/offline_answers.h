@@ -37,6 +37,8 @@ class OfflineAnswers final : public Answers {
     [[nodiscard]] QString englishOfWord(const QString& word) const;
     [[nodiscard]] QStringList frenchOfWord(const QString& word) const;
     [[nodiscard]] QStringList frenchOfWriting(const QString& writing) const;
+    // A French plural the dictionaries know only as a singular, as that singular.
+    [[nodiscard]] QString singularOf(const QString& french) const;
     [[nodiscard]] QStringList crossChecked(const QString& word, const QStringList& french) const;
     // The French words whose French-Japanese article gives `word`, ordinary French first.
     [[nodiscard]] QStringList frenchGiving(const QString& word) const;
@@ -55,8 +57,16 @@ class OfflineAnswers final : public Answers {
     // A run of words whose first word may be inflected: "looking for".
     [[nodiscard]] QStringList japaneseOfRun(const QString& run, const QString& firstWord,
                                             bool french) const;
-    // The past form of a Japanese verb, for a gloss of an English past; other words as given.
-    [[nodiscard]] QString pastOf(const QString& japanese) const;
+    enum class EnglishForm { plain, past, progressive, pastProgressive, comparative, superlative };
+    // What an English word looked up by its base is: "went", "eating", "bigger", "best".
+    [[nodiscard]] EnglishForm englishFormOf(const QString& word) const;
+    // A Japanese verb or adjective in that form where EDICT gives its class (行った, 食べている,
+    // より大きい, 一番良い); other words as given.
+    [[nodiscard]] QString shownAs(const QString& japanese, EnglishForm form) const;
+    // The base of an English verb's inflection ("eating" -> "eat"), or empty.
+    [[nodiscard]] QString verbBaseOf(const QString& word) const;
+    // "to" before a verb: the infinitive's marker, which a gloss leaves bare.
+    [[nodiscard]] bool isInfinitiveMarker(const QString& word, const QString& next) const;
     // MeCab's reading of a text that is one word, in katakana; empty otherwise.
     [[nodiscard]] QString readingOf(const QString& word) const;
     // A text of several words: the entries of its content words in order, each a link.

@@ -235,7 +235,7 @@ QStringList OfflineDictionary::englishToJapanese(const QString& english) const {
 }
 
 QStringList OfflineDictionary::frenchToJapanese(const QString& french) const {
-    return list(Table::frenchToJapanese, latinKey(french));
+    return list(Table::frenchToJapanese, frenchKey(french));
 }
 
 QStringList OfflineDictionary::japaneseToFrench(const QString& japanese) const {
@@ -247,7 +247,7 @@ QStringList OfflineDictionary::englishToFrench(const QString& english) const {
 }
 
 QStringList OfflineDictionary::frenchToEnglish(const QString& french) const {
-    return list(Table::frenchToEnglish, latinKey(french));
+    return list(Table::frenchToEnglish, frenchKey(french));
 }
 
 QStringList OfflineDictionary::frenchGiving(const QString& japanese) const {

@@ -24,7 +24,7 @@ SourceFiles SourceFiles::installed() {
 std::string SourceFiles::fingerprint() const {
     // What the builder makes of the same sources changes now and then: an index made by an
     // older builder is stale too.
-    constexpr int kBuilderRevision = 4;
+    constexpr int kBuilderRevision = 5;
     std::string text = "builder " + std::to_string(kBuilderRevision) + '\n';
     for (const QString* path :
          {&edict, &englishJapaneseIndex, &englishJapaneseDict, &japaneseFrenchIndex,

@@ -82,6 +82,15 @@ INSTANTIATE_TEST_SUITE_P(
         WordCase{"GoToJapanese", "英→日", QStringLiteral("go"), QStringLiteral("行く、")},
         WordCase{"HandToJapanese", "英→日", QStringLiteral("hand"), QStringLiteral("手、")},
         WordCase{"SchoolToJapanese", "英→日", QStringLiteral("school"), QStringLiteral("学校、")},
+        // A note listing examples ("to take off (clothes, shoes, etc.)") narrows nothing; the
+        // words of a note can be part of the phrase ("in front (of)").
+        WordCase{"PhraseWithExamplesToJapanese", "英→日", QStringLiteral("take off"),
+                 QStringLiteral("脱ぐ、")},
+        WordCase{"PhraseInsideANoteToJapanese", "英→日", QStringLiteral("in front of"),
+                 QStringLiteral("前、")},
+        // A French phrase the data has in the plural.
+        WordCase{"FrenchPhraseInThePluralToJapanese", "仏→日", QStringLiteral("salle de bain"),
+                 QStringLiteral("浴室")},
         // Inflections by their base; a word usually written in kana shown so.
         WordCase{"IrregularPastToJapanese", "英→日", QStringLiteral("went"),
                  QStringLiteral("行く、")},
@@ -106,6 +115,13 @@ INSTANTIATE_TEST_SUITE_P(
         // labelled so.
         WordCase{"MoneyToFrench", "日→仏", QStringLiteral("お金"),
                  QStringLiteral("argent（仏日辞書の逆引き）")},
+        // The Japanese-French data checked against EDICT's English: 車 is "car" first, and
+        // "voiture" is "car"; its plural "fleurs" for 花 is shown as the singular; a name
+        // ("La Poste") comes after the common word.
+        WordCase{"CarToFrench", "日→仏", QStringLiteral("車"), QStringLiteral("voiture, ")},
+        WordCase{"FlowerToFrench", "日→仏", QStringLiteral("花"), QStringLiteral("fleur, ")},
+        WordCase{"PostOfficeToFrench", "日→仏", QStringLiteral("郵便局"),
+                 QStringLiteral("poste, ")},
         // Ordinary French before a loanword among the words read backwards.
         WordCase{"TeacherToFrench", "日→仏", QStringLiteral("先生"),
                  QStringLiteral("professeur, ")},
@@ -132,8 +148,9 @@ struct GlossCase {
 class OfflineGlossTest : public OfflineLookupTest, public testing::WithParamInterface<GlossCase> {};
 
 TEST_P(OfflineGlossTest, SentenceIsGlossedWordByWordUnderItsLabel) {
-    EXPECT_EQ(lookUp(QString::fromUtf8(GetParam().key), GetParam().text),
-              kGlossLabel + QStringLiteral("\r\n") + GetParam().gloss);
+    const QString gloss = lookUp(QString::fromUtf8(GetParam().key), GetParam().text);
+    EXPECT_EQ(gloss, kGlossLabel + QStringLiteral("\r\n") + GetParam().gloss)
+        << gloss.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -152,14 +169,30 @@ INSTANTIATE_TEST_SUITE_P(
         GlossCase{"EnglishPastAndArticles", "英→日",
                   QStringLiteral("The weather is nice today, so we went to the park."),
                   QStringLiteral("The weather(天気) is nice(好ましい) today(今日), so(だから) "
-                                 "we(我々) went(行った) to the park(公園).")},
+                                 "we(我々) went(行った) to(に) the park(公園).")},
+        // "to" before a verb is the infinitive's marker; before a noun, a preposition.
+        GlossCase{"EnglishInfinitiveAndPreposition", "英→日",
+                  QStringLiteral("I want to eat. We went to school to study."),
+                  QStringLiteral("I(私) want(求める) to eat(食べる). We(我々) went(行った) to(に) "
+                                 "school(学校) to study(学習).")},
+        // Inflections by their base, shown in the Japanese form EDICT's classes give.
+        GlossCase{"EnglishProgressive", "英→日",
+                  QStringLiteral("She is eating. They were running."),
+                  QStringLiteral("She(彼女) is eating(食べている). They(彼ら) were "
+                                 "running(走っていた).")},
+        GlossCase{"EnglishComparison", "英→日",
+                  QStringLiteral("A bigger house, the best day, the worst idea."),
+                  QStringLiteral("A bigger(より大きい) house(家), the best(一番いい) day(日), the "
+                                 "worst(一番悪い) idea(案).")},
+        GlossCase{"EnglishThirdPersonAndPlural", "英→日", QStringLiteral("He eats apples."),
+                  QStringLiteral("He(彼) eats(食べる) apples(りんご).")},
         GlossCase{"EnglishPastForms", "英→日", QStringLiteral("She ate and drank, then came home."),
                   QStringLiteral("She(彼女) ate(食べた) and(然して) drank(飲んだ), then(じゃ) came "
                                  "home(帰った).")},
         GlossCase{"EnglishPhrases", "英→日",
                   QStringLiteral("Good morning. I am looking for the post office."),
-                  QStringLiteral("Good morning(おはよう). I(私) am looking for(探す) the post "
-                                 "office(郵便局).")},
+                  QStringLiteral("Good morning(おはよう). I(私) am looking for(探している) the "
+                                 "post office(郵便局).")},
         GlossCase{"French", "仏→日", QStringLiteral("Un chat noir."),
                   QStringLiteral("Un chat(猫) noir(黒い).")},
         GlossCase{
