@@ -6,6 +6,7 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "x11/e2e_session.h"
@@ -145,8 +146,9 @@ void expectResponsive(const MirulexSession& session, const char* what) {
     const std::optional<qint64> answer = pingAnswerMs(session.windowId(), 1000);
     EXPECT_TRUE(answer.has_value()) << what << ": no answer to _NET_WM_PING within a second";
     const qint64 resident = residentMiB(session.processId());
-    std::cout << what << ": _NET_WM_PING answered after " << answer.value_or(-1) << " ms, "
-              << resident << " MiB resident" << std::endl;
+    std::cout << what << ": _NET_WM_PING "
+              << (answer ? "answered after " + std::to_string(*answer) + " ms" : "not answered")
+              << ", " << resident << " MiB resident" << std::endl;
     // Some 45 MiB idle; a name laid out whole in the pane took it past 130.
     EXPECT_LT(resident, 120) << what;
 }

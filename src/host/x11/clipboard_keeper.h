@@ -20,6 +20,8 @@ class ClipboardKeeper {
     ~ClipboardKeeper();
     ClipboardKeeper(const ClipboardKeeper&) = delete;
     ClipboardKeeper& operator=(const ClipboardKeeper&) = delete;
+    ClipboardKeeper(ClipboardKeeper&&) = delete;
+    ClipboardKeeper& operator=(ClipboardKeeper&&) = delete;
 
     // Takes the clipboard with a fresh server time, again when another change came in between.
     bool own();
