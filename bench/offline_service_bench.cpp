@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -101,6 +102,29 @@ const std::vector<std::pair<QString, QString>> kLookups{
     {QStringLiteral("ENJA"), QStringLiteral("I read books in the library.")},
 };
 
+// Words never asked before: every so many headwords of the English-Japanese dictionary, simple
+// words only, so a first lookup of each reads the index and MeCab afresh.
+std::vector<QString> freshEnglishWords(std::size_t count) {
+    QFile index(QStringLiteral("/usr/share/dictd/freedict-eng-jpn.index"));
+    if (!index.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    std::vector<QString> all;
+    for (const QByteArray& line : index.readAll().split('\n')) {
+        const QByteArray word = line.left(line.indexOf('\t'));
+        if (word.size() > 2 && !word.startsWith("00") &&
+            std::all_of(word.begin(), word.end(), [](char c) { return c >= 'a' && c <= 'z'; })) {
+            all.push_back(QString::fromLatin1(word));
+        }
+    }
+    std::vector<QString> words;
+    const std::size_t step = std::max<std::size_t>(1, all.size() / count);
+    for (std::size_t at = 0; at < all.size() && words.size() < count; at += step) {
+        words.push_back(all[at]);
+    }
+    return words;
+}
+
 std::string pagePath(const QString& pair, const QString& text) {
     const char* page = pair.endsWith(QStringLiteral("FR")) || pair.startsWith(QStringLiteral("FR"))
                            ? "french"
@@ -165,6 +189,10 @@ int main(int argc, char** argv) {
                     floorRequests.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
                 }
             }
+            // Words never asked before fill the service's caches as a day of use would.
+            for (const QString& english : freshEnglishWords(300)) {
+                (void)client.Get(pagePath(QStringLiteral("ENJA"), english));
+            }
             serviceResident = residentKiB(ours.process->processId());
             floorResident = residentKiB(bare.process->processId());
         }
@@ -183,6 +211,35 @@ int main(int argc, char** argv) {
     dictionary->waitUntilChecked();
     offline::OfflineAnswers answers(std::move(dictionary));
     (void)answers.translation(QStringLiteral("JAEN"), QStringLiteral("図書館で本を読みました。"));
+    // The floor: the same answers from a hash table in memory, each asked right after ours.
+    QHash<QString, QString> known;
+    for (const auto& [pair, text] : kLookups) {
+        known.insert(pair + u'\x1f' + text, answers.translation(pair, text));
+    }
+    std::vector<double> floorLookups;
+    const auto floorLookup = [&](const QString& pair, const QString& text) {
+        QElapsedTimer timer;
+        timer.start();
+        const QString answer = known.value(pair + u'\x1f' + text);
+        floorLookups.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        return answer.size();
+    };
+    std::size_t floorChars = 0;
+    // First lookups: English words never asked before, then the first Japanese word of each.
+    std::vector<double> first;
+    for (const QString& english : freshEnglishWords(300)) {
+        QElapsedTimer timer;
+        timer.start();
+        const QString japanese = answers.translation(QStringLiteral("ENJA"), english);
+        first.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        const QString word = japanese.section(u'、', 0, 0);
+        if (!word.isEmpty() && !word.startsWith(u'【')) {
+            timer.restart();
+            (void)answers.translation(QStringLiteral("JAEN"), word);
+            first.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        }
+        floorChars += static_cast<std::size_t>(floorLookup(QStringLiteral("ENJA"), english));
+    }
     std::vector<double> inside;
     std::vector<double> words;
     for (int round = 0; round < 200; ++round) {
@@ -195,6 +252,7 @@ int main(int argc, char** argv) {
             if (!text.contains(u' ') && !text.endsWith(u'。')) {
                 words.push_back(elapsed);
             }
+            floorChars += static_cast<std::size_t>(floorLookup(pair, text));
         }
         QElapsedTimer timer;
         timer.start();
@@ -204,16 +262,24 @@ int main(int argc, char** argv) {
         (void)answers.identification(QStringLiteral("Heute ist das Wetter schön."));
         inside.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
     }
+    const double floorInside = percentile(floorLookups, 0.5);
     std::printf(
-        "lookup inside the service: p50 %.3f ms, p95 %.3f ms (words alone p50 %.3f ms); "
-        "goal p50 < 1 ms\n",
-        percentile(inside, 0.5), percentile(inside, 0.95), percentile(words, 0.5));
+        "lookup inside the service, asked before: p50 %.4f ms, p95 %.4f ms (words alone p50 %.4f "
+        "ms; floor, a hash table of the answers, p50 %.4f ms, ratio %.1f); goal p50 < 0.01 ms\n",
+        percentile(inside, 0.5), percentile(inside, 0.95), percentile(words, 0.5), floorInside,
+        percentile(inside, 0.5) / floorInside);
+    std::printf(
+        "first lookup of a word inside the service (%zu English words and their Japanese): p50 "
+        "%.3f ms, p95 %.3f ms (floor p50 %.4f ms)%s\n",
+        first.size(), percentile(first, 0.5), percentile(first, 0.95), floorInside,
+        floorChars == 0 ? " (floor answered nothing)" : "");
     const double http = percentile(httpLookups, 0.5);
     const double floorHttp = percentile(floorRequests, 0.5);
     std::printf("lookup over HTTP: p50 %.3f ms (floor %.3f ms, ratio %.2f)\n", http, floorHttp,
                 http / floorHttp);
     std::printf(
-        "resident memory after %zu lookups: %.1f MiB (floor %.1f MiB, ratio %.2f); "
+        "resident memory after %zu lookups and 300 words never asked before: %.1f MiB (floor %.1f "
+        "MiB, ratio %.2f); "
         "goal < 50 MiB\n",
         httpLookups.size(), static_cast<double>(serviceResident) / 1024.0,
         static_cast<double>(floorResident) / 1024.0,

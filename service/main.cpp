@@ -3,6 +3,7 @@
 // The port is its lock: a second service for the same port exits quietly.
 
 #include <httplib.h>
+#include <malloc.h>
 #include <pthread.h>
 
 #include <atomic>
@@ -147,6 +148,10 @@ int run(const ServiceOptions& options) {
     if (options.buildIndexOnly) {
         return buildIndexOnly(options);
     }
+    // Each worker thread would get a heap of its own and keep it resident after its first
+    // request; requests are short and few at once, so two heaps serve them all. (A build the
+    // service must make itself is slower so, and leaves little behind.)
+    mallopt(M_ARENA_MAX, 2);
     StopSignal stop;
     httplib::Server server;
     server.new_task_queue = [] {

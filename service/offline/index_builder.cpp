@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <future>
 #include <iterator>
+#include <thread>
+#include <tuple>
 #include <unordered_map>
 
 #include "offline/dictd_source.h"
@@ -349,12 +351,15 @@ BuildReport buildIndex(const SourceFiles& sources, const std::stop_token& stop) 
     auto frenchEnglish = std::async(std::launch::async, [&sources] {
         return bridge(readOptionalDictd(sources.frenchEnglishIndex, sources.frenchEnglishDict));
     });
-    IndexWriter index;
-    const JapaneseEnglish edict = readEdict(sources.edict, index, report.error);
+    auto writer = std::make_unique<IndexWriter>();
+    IndexWriter& index = *writer;
+    JapaneseEnglish edict = readEdict(sources.edict, index, report.error);
     if (!report.error.isEmpty() || cancelled()) {
         return report;
     }
-    const std::vector<DictdArticle> frenchArticles = frenchJapanese.get();
+    // The largest table is sorted and cut into blocks while the others are worked out.
+    index.finish(Table::japaneseEntries);
+    std::vector<DictdArticle> frenchArticles = frenchJapanese.get();
     auto fromFrench = std::async(std::launch::async,
                                  [&] { return toJapanese(frenchArticles, edict.commonWords, {}); });
     auto byJapanese =
@@ -385,6 +390,9 @@ BuildReport buildIndex(const SourceFiles& sources, const std::stop_token& stop) 
     report.bytes = index.bytes(sources.fingerprint(), report.error);
     report.built = !report.bytes.empty();
     report.milliseconds = timer.elapsed();
+    // Freeing millions of records takes a while: it is done while the index is stored.
+    report.release = std::jthread([records = std::make_tuple(std::move(writer), std::move(edict),
+                                                             std::move(frenchArticles))] {});
     return report;
 }
 

@@ -3,6 +3,7 @@
 #include <QString>
 #include <stop_token>
 #include <string>
+#include <thread>
 
 #include "offline/source_files.h"
 
@@ -14,6 +15,8 @@ struct BuildReport {
     QString error;           // what went wrong otherwise
     qint64 milliseconds = 0;
     std::string bytes;  // the index file
+    // Frees what the build read and worked out; joined when the report goes.
+    std::jthread release;
 };
 
 // Reads the dictionaries once and lays out the index in memory. A missing dictionary leaves its

@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#define ZDICT_STATIC_LINKING_ONLY
 #include <zdict.h>
 #include <zlib.h>
 #include <zstd.h>
@@ -14,6 +15,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <thread>
@@ -31,8 +33,11 @@ constexpr std::size_t kDirectoryEntrySize = 32;
 constexpr std::size_t kBlockEntrySize = 24;
 // Records are packed into blocks of about this many bytes, each compressed on its own: a lookup
 // inflates one block. Larger blocks compress better and inflate slower.
-constexpr std::size_t kBlockBytes = 1024;
-constexpr int kCompressionLevel = 6;
+constexpr std::size_t kBlockBytes = 4096;
+// With the trained dictionary, higher levels save little and take much longer.
+constexpr int kCompressionLevel = 3;
+// Inflated blocks kept for the lookups that follow: some hundreds of the usual size.
+constexpr std::size_t kBlockCacheBytes = std::size_t{2} << 20;
 // A block of a damaged or hostile file never makes a lookup allocate more than this.
 constexpr std::uint32_t kLargestBlock = std::uint32_t{16} << 20;
 
@@ -86,16 +91,29 @@ bool checksumOf(int fd, std::size_t size, const std::array<unsigned char, kHeade
 
 }  // namespace
 
+IndexWriter::~IndexWriter() = default;
+
 void IndexWriter::add(Table table, std::string key, std::string value) {
-    values_.push_back(std::move(value));
-    tables_[table].push_back({std::move(key), values_.size() - 1});
+    Records& records = tables_[table];
+    records.values.push_back(std::move(value));
+    records.records.push_back({std::move(key), records.values.size() - 1});
 }
 
 void IndexWriter::add(Table table, std::vector<std::string> keys, std::string value) {
-    values_.push_back(std::move(value));
+    Records& records = tables_[table];
+    records.values.push_back(std::move(value));
     for (std::string& key : keys) {
-        tables_[table].push_back({std::move(key), values_.size() - 1});
+        records.records.push_back({std::move(key), records.values.size() - 1});
     }
+}
+
+void IndexWriter::finish(Table table) {
+    if (laidOut_.contains(table)) {
+        return;
+    }
+    const Records& records = tables_[table];
+    laidOut_.emplace(table,
+                     std::async(std::launch::async, [&records] { return blocksOf(records); }));
 }
 
 namespace {
@@ -128,39 +146,70 @@ void sortStably(std::vector<Element>& elements, const Less& less) {
     }
 }
 
-// A run of records sorted by key, none of whose keys continues into the next block.
-struct Block {
-    std::string firstKey;
-    std::string raw;
-    std::string packed;
-};
+}  // namespace
 
-template <typename Record>
-std::vector<Block> blocksOf(const std::vector<std::string>& values,
-                            const std::vector<Record>& records) {
-    std::vector<const Record*> sorted;
-    sorted.reserve(records.size());
-    for (const Record& record : records) {
-        sorted.push_back(&record);
-    }
-    sortStably(sorted, [](const Record* a, const Record* b) { return a->key < b->key; });
-    std::vector<Block> blocks;
-    const std::string* lastKey = nullptr;
-    for (const Record* record : sorted) {
-        if (blocks.empty() ||
-            (blocks.back().raw.size() >= kBlockBytes && record->key != *lastKey)) {
-            blocks.push_back({record->key, {}, {}});
+std::vector<IndexWriter::Block> IndexWriter::blocksOf(const Records& table) {
+    // Sorted by the first eight bytes of the key as one number, the whole keys compared only
+    // where those are alike: most comparisons then touch no string.
+    struct Sorted {
+        std::uint64_t prefix;
+        const Record* record;
+    };
+    std::vector<Sorted> sorted;
+    sorted.reserve(table.records.size());
+    for (const Record& record : table.records) {
+        std::uint64_t prefix = 0;
+        for (std::size_t at = 0; at < sizeof prefix; ++at) {
+            prefix = (prefix << 8U) |
+                     (at < record.key.size() ? static_cast<unsigned char>(record.key[at]) : 0U);
         }
-        lastKey = &record->key;
-        std::string& raw = blocks.back().raw;
-        const std::string& value = values[record->value];
-        putVarint(raw, record->key.size());
-        raw += record->key;
-        putVarint(raw, value.size());
-        raw += value;
+        sorted.push_back({prefix, &record});
+    }
+    sortStably(sorted, [](const Sorted& a, const Sorted& b) {
+        return a.prefix != b.prefix ? a.prefix < b.prefix : a.record->key < b.record->key;
+    });
+    // Stretches cut where the key changes are laid out into blocks side by side.
+    constexpr std::size_t kStretches = 8;
+    std::vector<std::size_t> starts{0};
+    for (std::size_t stretch = 1; stretch < kStretches; ++stretch) {
+        std::size_t at = std::max(starts.back(), sorted.size() * stretch / kStretches);
+        while (at > 0 && at < sorted.size() &&
+               sorted[at].record->key == sorted[at - 1].record->key) {
+            ++at;
+        }
+        starts.push_back(at);
+    }
+    starts.push_back(sorted.size());
+    std::vector<std::vector<Block>> stretches(kStretches);
+    parallelFor(kStretches, [&](std::size_t stretch) {
+        std::vector<Block>& blocks = stretches[stretch];
+        const std::string* lastKey = nullptr;
+        for (std::size_t at = starts[stretch]; at < starts[stretch + 1]; ++at) {
+            const Record& record = *sorted[at].record;
+            if (blocks.empty() ||
+                (blocks.back().raw.size() >= kBlockBytes && record.key != *lastKey)) {
+                blocks.push_back({record.key, {}, {}});
+                blocks.back().raw.reserve(2 * kBlockBytes);
+            }
+            lastKey = &record.key;
+            std::string& raw = blocks.back().raw;
+            const std::string& value = table.values[record.value];
+            putVarint(raw, record.key.size());
+            raw += record.key;
+            putVarint(raw, value.size());
+            raw += value;
+        }
+    });
+    std::vector<Block> blocks;
+    for (std::vector<Block>& stretch : stretches) {
+        std::move(stretch.begin(), stretch.end(), std::back_inserter(blocks));
     }
     return blocks;
 }
+
+namespace {
+
+using Block = IndexWriter::Block;
 
 // A dictionary of what the blocks have in common, trained on a sample of them: with it even a
 // small block compresses well. Empty when there is too little to learn from.
@@ -179,9 +228,15 @@ std::string trainDictionary(const std::vector<Block*>& blocks) {
         sizes.push_back(blocks[at]->raw.size());
     }
     std::string dictionary(kDictionaryBytes, '\0');
-    const std::size_t size =
-        ZDICT_trainFromBuffer(dictionary.data(), dictionary.size(), samples.data(), sizes.data(),
-                              static_cast<unsigned>(sizes.size()));
+    // One training with fixed parameters: searching for the best ones trains several times over
+    // for a dictionary barely better on these records.
+    ZDICT_fastCover_params_t parameters{};
+    parameters.k = 50;
+    parameters.d = 8;
+    parameters.zParams.compressionLevel = kCompressionLevel;
+    const std::size_t size = ZDICT_trainFromBuffer_fastCover(
+        dictionary.data(), dictionary.size(), samples.data(), sizes.data(),
+        static_cast<unsigned>(sizes.size()), parameters);
     if (ZDICT_isError(size) != 0U) {
         return {};
     }
@@ -226,14 +281,14 @@ bool compress(std::vector<Block*>& blocks, const std::string& dictionary) {
 
 }  // namespace
 
-std::string IndexWriter::bytes(const std::string& fingerprint, QString& error) const {
-    std::vector<const std::vector<Record>*> unsorted;
+std::string IndexWriter::bytes(const std::string& fingerprint, QString& error) {
     for (const auto& [table, records] : tables_) {
-        unsorted.push_back(&records);
+        finish(table);
     }
-    std::vector<std::vector<Block>> tables(unsorted.size());
-    parallelFor(unsorted.size(),
-                [&](std::size_t at) { tables[at] = blocksOf(values_, *unsorted[at]); });
+    std::vector<std::vector<Block>> tables;
+    for (auto& [table, blocks] : laidOut_) {
+        tables.push_back(blocks.get());
+    }
     std::vector<Block*> all;
     for (auto& blocks : tables) {
         for (Block& block : blocks) {
@@ -285,7 +340,8 @@ std::string IndexWriter::bytes(const std::string& fingerprint, QString& error) c
         const std::vector<Block>& blocks = tables[tableNumber];
         const std::size_t directoryEntry = directoryAt + tableNumber * kDirectoryEntrySize;
         put<std::uint32_t>(file, directoryEntry, static_cast<std::uint32_t>(table));
-        put<std::uint32_t>(file, directoryEntry + 4, static_cast<std::uint32_t>(records.size()));
+        put<std::uint32_t>(file, directoryEntry + 4,
+                           static_cast<std::uint32_t>(records.records.size()));
         put<std::uint32_t>(file, directoryEntry + 8, static_cast<std::uint32_t>(blocks.size()));
         put<std::uint64_t>(file, directoryEntry + 16, entryAt);
         for (const Block& block : blocks) {
@@ -390,7 +446,8 @@ IndexFile::IndexFile(QString path, int fd, const void* mapping, std::size_t size
     : path_(std::move(path)),
       fd_(fd),
       mapping_(static_cast<const unsigned char*>(mapping)),
-      size_(size) {}
+      size_(size),
+      blocks_(kBlockCacheBytes) {}
 
 bool IndexFile::checksumMatches() const {
     std::array<unsigned char, kHeaderSize> header{};
@@ -505,6 +562,30 @@ ZSTD_DCtx* threadContext() {
 
 }  // namespace
 
+std::shared_ptr<const std::string> IndexFile::block(Table name, const TableView& table,
+                                                    std::uint32_t number) const {
+    const std::uint64_t cacheKey =
+        (std::uint64_t{static_cast<std::uint32_t>(name)} << 32U) | number;
+    if (auto cached = blocks_.find(cacheKey)) {
+        return *cached;
+    }
+    const unsigned char* entry = mapping_ + table.blocksAt + std::size_t{number} * kBlockEntrySize;
+    const std::uint32_t rawSize = get<std::uint32_t>(entry + 12);
+    auto raw = std::make_shared<std::string>(rawSize, '\0');
+    ZSTD_DCtx* const context = threadContext();
+    const unsigned char* const packed = mapping_ + get<std::uint64_t>(entry);
+    const std::uint32_t packedSize = get<std::uint32_t>(entry + 8);
+    if (context == nullptr ||
+        (dictionary_ ? ZSTD_decompress_usingDDict(context, raw->data(), raw->size(), packed,
+                                                  packedSize, dictionary_.get())
+                     : ZSTD_decompressDCtx(context, raw->data(), raw->size(), packed,
+                                           packedSize)) != rawSize) {
+        return nullptr;
+    }
+    blocks_.insert(cacheKey, raw, raw->size());
+    return raw;
+}
+
 std::vector<std::string> IndexFile::values(Table table, std::string_view key) const {
     const auto found = tables_.find(table);
     if (found == tables_.end() || key.empty() || !intact()) {
@@ -529,22 +610,13 @@ std::vector<std::string> IndexFile::values(Table table, std::string_view key) co
         }
         --low;
     }
-    const unsigned char* entry = mapping_ + view.blocksAt + low * kBlockEntrySize;
-    const std::uint32_t rawSize = get<std::uint32_t>(entry + 12);
-    thread_local std::string raw;
-    raw.resize(rawSize);
-    ZSTD_DCtx* const context = threadContext();
-    const unsigned char* const packed = mapping_ + get<std::uint64_t>(entry);
-    const std::uint32_t packedSize = get<std::uint32_t>(entry + 8);
-    if (context == nullptr ||
-        (dictionary_ ? ZSTD_decompress_usingDDict(context, raw.data(), raw.size(), packed,
-                                                  packedSize, dictionary_.get())
-                     : ZSTD_decompressDCtx(context, raw.data(), raw.size(), packed, packedSize)) !=
-            rawSize) {
+    const std::shared_ptr<const std::string> raw =
+        block(table, view, static_cast<std::uint32_t>(low));
+    if (!raw) {
         return {};
     }
     std::vector<std::string> matches;
-    std::string_view records(raw);
+    std::string_view records(*raw);
     std::string_view recordKey;
     std::string_view value;
     while (take(records, recordKey) && take(records, value)) {

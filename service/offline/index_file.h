@@ -2,11 +2,14 @@
 
 #include <QString>
 #include <cstdint>
+#include <future>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "offline/bounded_cache.h"
 
 struct ZSTD_DDict_s;
 
@@ -28,19 +31,39 @@ enum class Table : std::uint32_t {
 // key, each compressed on its own. Records of one key keep their order and share a block.
 class IndexWriter {
   public:
+    IndexWriter() = default;
+    Q_DISABLE_COPY_MOVE(IndexWriter)
+    ~IndexWriter();
+
     void add(Table table, std::string key, std::string value);
     // One value under several keys (a headword and its reading).
     void add(Table table, std::vector<std::string> keys, std::string value);
+    // No more records come for `table`: its blocks are laid out in the background meanwhile.
+    void finish(Table table);
     // The whole file; empty, with `error` set, when it cannot be laid out.
-    [[nodiscard]] std::string bytes(const std::string& fingerprint, QString& error) const;
+    [[nodiscard]] std::string bytes(const std::string& fingerprint, QString& error);
+
+    // A run of records sorted by key, none of whose keys continues into the next block.
+    struct Block {
+        std::string firstKey;
+        std::string raw;
+        std::string packed;
+    };
 
   private:
     struct Record {
         std::string key;
-        std::size_t value;  // into values_
+        std::size_t value;  // into the table's values
     };
-    std::vector<std::string> values_;
-    std::map<Table, std::vector<Record>> tables_;
+    struct Records {
+        std::vector<std::string> values;
+        std::vector<Record> records;
+    };
+    [[nodiscard]] static std::vector<Block> blocksOf(const Records& table);
+
+    std::map<Table, Records> tables_;
+    // Last: the tables being laid out are waited for before the records go.
+    std::map<Table, std::future<std::vector<Block>>> laidOut_;
 };
 
 // An index file opened read-only and memory-mapped. Opening checks what the path names (only a
@@ -91,6 +114,9 @@ class IndexFile {
     IndexFile(QString path, int fd, const void* mapping, std::size_t size);
     [[nodiscard]] bool readLayout(QString& error);
     [[nodiscard]] std::string_view firstKey(const TableView& table, std::size_t block) const;
+    // A block inflated, or none when it does not inflate to its size.
+    [[nodiscard]] std::shared_ptr<const std::string> block(Table name, const TableView& table,
+                                                           std::uint32_t number) const;
 
     QString path_;
     int fd_;
@@ -102,6 +128,8 @@ class IndexFile {
     };
     std::unique_ptr<ZSTD_DDict_s, FreeDictionary> dictionary_;  // none: blocks without one
     std::map<Table, TableView> tables_;
+    // Blocks inflated lately: an answer reads a few dozen records, mostly of the same blocks.
+    mutable BoundedCache<std::uint64_t, std::shared_ptr<const std::string>> blocks_;
 };
 
 }  // namespace mirulex::service::offline

@@ -367,8 +367,16 @@ QString link(const QString& word) {
 
 }  // namespace
 
+// Budgets of the answers kept: some thousands of words, some hundreds of entries.
+constexpr std::size_t kTranslationCacheBytes = std::size_t{512} << 10;
+constexpr std::size_t kEntryCacheBytes = std::size_t{512} << 10;
+constexpr std::size_t kIdentificationCacheBytes = std::size_t{128} << 10;
+
 OfflineAnswers::OfflineAnswers(std::unique_ptr<OfflineDictionary> dictionary)
-    : dictionary_(std::move(dictionary)) {}
+    : dictionary_(std::move(dictionary)),
+      translations_(kTranslationCacheBytes),
+      entries_(kEntryCacheBytes),
+      identifications_(kIdentificationCacheBytes) {}
 
 OfflineAnswers::~OfflineAnswers() = default;
 
@@ -381,6 +389,11 @@ QString OfflineAnswers::translation(const QString& pairCode, const QString& text
     if (QString notice = dictionary_->notice(); !notice.isEmpty()) {
         return notice;
     }
+    return translations_.answer(dictionary_->generation(), pairCode, text,
+                                [&] { return translated(pairCode, text); });
+}
+
+QString OfflineAnswers::translated(const QString& pairCode, const QString& text) const {
     if (pairCode == u"JAEN") {
         return japaneseToEnglish(text);
     }
@@ -835,6 +848,11 @@ std::optional<DictionaryEntry> OfflineAnswers::dictionaryEntry(const QString& wo
     if (const QString notice = dictionary_->notice(); !notice.isEmpty()) {
         return DictionaryEntry{notice, {}, siteName(Site::dictionary), {}};
     }
+    return entries_.answer(dictionary_->generation(), {}, word,
+                           [&] { return dictionaryEntryOf(word); });
+}
+
+std::optional<DictionaryEntry> OfflineAnswers::dictionaryEntryOf(const QString& word) const {
     QString key = word.trimmed();
     std::vector<EdictEntry> entries = dictionary_->japaneseEntries(key);
     if (entries.empty()) {
@@ -924,6 +942,11 @@ std::optional<Article> OfflineAnswers::article(const QString& title) const {
 }
 
 QByteArray OfflineAnswers::identification(const QString& text) const {
+    return identifications_.answer(dictionary_->generation(), {}, text,
+                                   [&] { return identified(text); });
+}
+
+QByteArray OfflineAnswers::identified(const QString& text) const {
     return identificationJson(text, detectLanguage(text, [this](const QString& word) {
                                   return !dictionary_->japaneseEntries(word).empty();
                               }));

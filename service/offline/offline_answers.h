@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "answers.h"
+#include "offline/answer_cache.h"
 #include "offline/morphology.h"
 #include "offline/offline_dictionary.h"
 
@@ -28,6 +29,10 @@ class OfflineAnswers final : public Answers {
     [[nodiscard]] QString footerHtml(Site site) const override;
 
   private:
+    // The answers as worked out when they are not known yet.
+    [[nodiscard]] QString translated(const QString& pairCode, const QString& text) const;
+    [[nodiscard]] std::optional<DictionaryEntry> dictionaryEntryOf(const QString& word) const;
+    [[nodiscard]] QByteArray identified(const QString& text) const;
     [[nodiscard]] QString japaneseToEnglish(const QString& text) const;
     [[nodiscard]] QString japaneseToFrench(const QString& text) const;
     // The labelled word-by-word gloss: each word with what `equivalentOf` gives its base form.
@@ -76,6 +81,9 @@ class OfflineAnswers final : public Answers {
     [[nodiscard]] const Morphology& morphology() const;
 
     std::unique_ptr<OfflineDictionary> dictionary_;
+    AnswerCache<QString> translations_;
+    AnswerCache<std::optional<DictionaryEntry>> entries_;
+    AnswerCache<QByteArray> identifications_;
     mutable std::once_flag morphologyLoaded_;
     mutable std::unique_ptr<Morphology> morphology_;
 };

@@ -1,5 +1,6 @@
 #include "offline/offline_dictionary.h"
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -37,6 +38,8 @@ void OfflineDictionary::work(const std::stop_token& stop) {
     for (;;) {
         if (!current) {
             build(stop);
+            // The build's records are gone: their memory goes back rather than stay resident.
+            malloc_trim(0);
         }
         std::unique_lock lock(mutex_);
         settled_ = true;
@@ -144,9 +147,18 @@ void OfflineDictionary::build(const std::stop_token& stop) {
     settle(QStringLiteral("オフライン辞書を使えません（索引を置ける場所がありません）。"));
 }
 
+namespace {
+constexpr std::size_t kEntryCacheBytes = std::size_t{1} << 20;
+}  // namespace
+
+OfflineDictionary::Served::Served(std::shared_ptr<const IndexFile> opened)
+    : file(std::move(opened)), entries(kEntryCacheBytes) {}
+
 void OfflineDictionary::serve(std::shared_ptr<const IndexFile> index) {
+    auto served = std::make_shared<const Served>(std::move(index));
     const std::lock_guard lock(mutex_);
-    index_ = std::move(index);
+    index_ = std::move(served);
+    ++generation_;
     problem_.clear();
     changed_.notify_all();
 }
@@ -154,8 +166,9 @@ void OfflineDictionary::serve(std::shared_ptr<const IndexFile> index) {
 void OfflineDictionary::settle(const QString& problem) {
     const std::lock_guard lock(mutex_);
     // An index that already serves (an older one) keeps serving; the problem is only logged.
-    if (!index_ || !index_->intact()) {
+    if (!index_ || !index_->file->intact()) {
         index_.reset();
+        ++generation_;
         problem_ = problem;
     }
 }
@@ -171,15 +184,25 @@ QString OfflineDictionary::notice() const {
     // never for a build.
     constexpr std::chrono::seconds kLookingAtMost{2};
     changed_.wait_for(lock, kLookingAtMost, [this] { return looked_ || index_ != nullptr; });
-    if (index_ && index_->intact()) {
+    if (index_ && index_->file->intact()) {
         return {};
+    }
+    // Cut short in place: it is rebuilt (unless a build is under way), and answers say so.
+    if (index_ && settled_ && !rebuildAsked_) {
+        rebuildAsked_ = true;
+        changed_.notify_all();
     }
     return problem_.isEmpty() ? QStringLiteral("辞書を準備しています…") : problem_;
 }
 
-std::shared_ptr<const IndexFile> OfflineDictionary::index() const {
+std::shared_ptr<const OfflineDictionary::Served> OfflineDictionary::index() const {
     const std::lock_guard lock(mutex_);
     return index_;
+}
+
+std::uint64_t OfflineDictionary::generation() const {
+    const std::lock_guard lock(mutex_);
+    return generation_;
 }
 
 std::vector<std::string> OfflineDictionary::values(const IndexFile& index, Table table,
@@ -187,7 +210,7 @@ std::vector<std::string> OfflineDictionary::values(const IndexFile& index, Table
     std::vector<std::string> found = index.values(table, key);
     if (found.empty() && !index.intact()) {
         const std::lock_guard lock(mutex_);
-        if (index_.get() == &index && !rebuildAsked_) {
+        if (index_ && index_->file.get() == &index && !rebuildAsked_) {
             rebuildAsked_ = true;
             changed_.notify_all();
         }
@@ -196,33 +219,46 @@ std::vector<std::string> OfflineDictionary::values(const IndexFile& index, Table
 }
 
 std::vector<EdictEntry> OfflineDictionary::japaneseEntries(const QString& word) const {
-    const std::shared_ptr<const IndexFile> index = this->index();
+    const std::shared_ptr<const Served> index = this->index();
     if (!index) {
         return {};
     }
-    std::vector<EdictEntry> entries;
-    for (const std::string& line : values(*index, Table::japaneseEntries, word.toStdString())) {
+    // A file cut short answers nothing, from memory neither, and is rebuilt.
+    if (const auto cached = index->entries.find(word); cached && index->file->intact()) {
+        return **cached;
+    }
+    auto entries = std::make_shared<std::vector<EdictEntry>>();
+    std::size_t bytes = static_cast<std::size_t>(word.size()) * sizeof(QChar);
+    const std::vector<std::string> lines =
+        values(*index->file, Table::japaneseEntries, word.toStdString());
+    for (const std::string& line : lines) {
         if (auto entry = parseEdictLine(
                 QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size())))) {
-            entries.push_back(std::move(*entry));
+            entries->push_back(std::move(*entry));
+            // Parsed, a line holds about three times its UTF-8 bytes.
+            bytes += 3 * line.size() + sizeof(EdictEntry);
         }
     }
-    std::stable_sort(entries.begin(), entries.end(),
+    std::stable_sort(entries->begin(), entries->end(),
                      [&word](const EdictEntry& a, const EdictEntry& b) {
                          if (a.common != b.common) {
                              return a.common;
                          }
                          return (a.headword == word) > (b.headword == word);
                      });
-    return entries;
+    // A file cut short answers nothing for now, which is not kept.
+    if (!lines.empty() || index->file->intact()) {
+        index->entries.insert(word, entries, bytes);
+    }
+    return *entries;
 }
 
 QStringList OfflineDictionary::list(Table table, const std::string& key) const {
-    const std::shared_ptr<const IndexFile> index = this->index();
+    const std::shared_ptr<const Served> index = this->index();
     if (!index) {
         return {};
     }
-    const std::vector<std::string> found = values(*index, table, key);
+    const std::vector<std::string> found = values(*index->file, table, key);
     if (found.empty()) {
         return {};
     }

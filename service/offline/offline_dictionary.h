@@ -3,12 +3,14 @@
 #include <QString>
 #include <QStringList>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include "offline/bounded_cache.h"
 #include "offline/edict_entry.h"
 #include "offline/index_file.h"
 #include "offline/source_files.h"
@@ -58,15 +60,26 @@ class OfflineDictionary {
     // The French words whose French-Japanese article gives `japanese`, the earliest first.
     [[nodiscard]] QStringList frenchGiving(const QString& japanese) const;
 
+    // Changes whenever another index starts to answer: what was worked out from the one before
+    // is not to be reused.
+    [[nodiscard]] std::uint64_t generation() const;
+
   private:
+    // An index that answers, with what was read from it lately.
+    struct Served {
+        explicit Served(std::shared_ptr<const IndexFile> opened);
+        std::shared_ptr<const IndexFile> file;
+        // Entries of a word, parsed and ordered: an answer asks for the same few words often.
+        mutable BoundedCache<QString, std::shared_ptr<const std::vector<EdictEntry>>> entries;
+    };
     void work(const std::stop_token& stop);
     // Serves the first current index of the places; false when a build is needed.
     [[nodiscard]] bool openExisting();
     void build(const std::stop_token& stop);
     void serve(std::shared_ptr<const IndexFile> index);
     void settle(const QString& problem);
-    // The index to read, or none; one cut short in place asks for a rebuild.
-    [[nodiscard]] std::shared_ptr<const IndexFile> index() const;
+    // The index to read, or none.
+    [[nodiscard]] std::shared_ptr<const Served> index() const;
     [[nodiscard]] std::vector<std::string> values(const IndexFile& index, Table table,
                                                   const std::string& key) const;
     [[nodiscard]] QStringList list(Table table, const std::string& key) const;
@@ -76,7 +89,8 @@ class OfflineDictionary {
     const Log log_;
     mutable std::mutex mutex_;
     mutable std::condition_variable_any changed_;
-    std::shared_ptr<const IndexFile> index_;
+    std::shared_ptr<const Served> index_;
+    std::uint64_t generation_ = 0;
     bool looked_ = false;  // the places were tried: an index serves, or a build is needed
     bool settled_ = false;
     mutable bool rebuildAsked_ = false;

@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "offline/index_file.h"
+#include "offline/offline_answers.h"
 #include "offline/offline_dictionary.h"
 #include "support/scoped_tmpfs.h"
 
@@ -468,6 +469,35 @@ TEST_F(OfflineIndexTest, TruncatedWhileServingAnswersNothingThenIsRebuilt) {
     EXPECT_TRUE(answersCat(*dictionary));
     EXPECT_EQ(IndexFile::open(indexPath_, sources_.fingerprint()).status,
               IndexFile::Status::opened);
+}
+
+// What the service keeps in memory (whole answers, parsed entries, inflated blocks) belongs to
+// the index that gave it: once a rebuild from changed sources serves, nothing of the old shows.
+TEST_F(OfflineIndexTest, AnswersKeptInMemoryGoWithTheIndexThatGaveThem) {
+    auto opened = openDictionary();
+    const OfflineDictionary& dictionary = *opened;
+    const OfflineAnswers answers(std::move(opened));
+    ASSERT_EQ(answers.translation(QStringLiteral("ENJA"), QStringLiteral("cat")),
+              QStringLiteral("猫"));
+    ASSERT_TRUE(answers.translation(QStringLiteral("JAEN"), QStringLiteral("猫")).contains(u"cat"));
+    ASSERT_TRUE(
+        answers.dictionaryEntry(QStringLiteral("猫"))->definitions.join(u'\n').contains(u"cat"));
+
+    QString edict = kEdict;
+    edict.replace(QStringLiteral("(n) cat/"), QStringLiteral("(n) kitty/"));
+    writeEdict(edict);
+    ASSERT_TRUE(QFile::resize(indexPath_, 0));
+    EXPECT_EQ(answers.translation(QStringLiteral("ENJA"), QStringLiteral("cat")),
+              QStringLiteral("辞書を準備しています…"));
+    dictionary.waitUntilChecked();
+
+    EXPECT_EQ(answers.translation(QStringLiteral("ENJA"), QStringLiteral("kitty")),
+              QStringLiteral("猫"));
+    const QString japanese = answers.translation(QStringLiteral("JAEN"), QStringLiteral("猫"));
+    EXPECT_TRUE(japanese.contains(u"kitty")) << japanese.toStdString();
+    EXPECT_FALSE(japanese.contains(u"cat")) << japanese.toStdString();
+    const QString entry = answers.dictionaryEntry(QStringLiteral("猫"))->definitions.join(u'\n');
+    EXPECT_TRUE(entry.contains(u"kitty") && !entry.contains(u">cat")) << entry.toStdString();
 }
 
 // Readers on many threads while a damaged index is swapped for its rebuild: each reader holds
