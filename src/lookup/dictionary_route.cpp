@@ -82,24 +82,29 @@ void DictionaryRoute::sShowDictionaryPage(HttpRequest& request, const QString& a
         pane.setBodyInnerHtml(*notFound);
         return;
     }
+    // The headword box, then the definition after it: the pane is written once, with both.
+    std::optional<QString> body;
     if (page.contains(QStringLiteral("<h1>"))) {
         const auto headword = elementContent(page, QStringLiteral("<h1>"), QStringLiteral("</h1>"));
         if (!headword) {
             return;
         }
-        pane.setBodyInnerHtml(headwordBox(*headword));
+        body = headwordBox(*headword);
     }
-
     const qsizetype source = page.indexOf(QStringLiteral("source-dic"));
-    if (source < 0) {
-        return;
-    }
     const auto definition =
-        elementContent(page, QStringLiteral("<td>"), QStringLiteral("</td>"), source);
+        source < 0 ? std::nullopt
+                   : elementContent(page, QStringLiteral("<td>"), QStringLiteral("</td>"), source);
     if (!definition) {
+        if (body) {
+            pane.setBodyInnerHtml(*body);
+        }
         return;
     }
-    if (const auto body = pane.bodyInnerHtml()) {
+    if (!body) {
+        body = pane.bodyInnerHtml();
+    }
+    if (body) {
         pane.setBodyInnerHtml(*body + QStringLiteral("<br>") + *definition);
     }
 }

@@ -266,8 +266,11 @@ void RichTextBrowser::render() {
     for (const QString& sheet : styleSheets_) {
         sheets += sheet + u'\n';
     }
-    // Later sheets win, as in a page, because they come later in the one default sheet.
-    view_->document()->setDefaultStyleSheet(sheets);
+    // Later sheets win, as in a page, because they come later in the one default sheet. Parsing
+    // it again for every body would cost a good part of a lookup.
+    if (view_->document()->defaultStyleSheet() != sheets) {
+        view_->document()->setDefaultStyleSheet(sheets);
+    }
     view_->setHtml(withAnonymousBlocks(body_));
 }
 
