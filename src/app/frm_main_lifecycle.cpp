@@ -55,9 +55,10 @@ void frmMain::load() {
     WebText1(0).setFontSize(static_cast<float>(readSetting(kFontSize)));
     WebText1(1).setFontSize(WebText1(0).FontSize());
     resize(kDesignedSize);
-    WidgetPlacement placement(*this, desktop_->capabilities().windowPositions);
-    sLoadWindowState(placement, menus_->isChecked(MenuControl::mnuPopMenu, menu::kMousePos),
-                     startSettings_);
+    const bool openAtMouse = menus_->isChecked(MenuControl::mnuPopMenu, menu::kMousePos);
+    WidgetPlacement placement(*this, desktop_->capabilities().windowPositions,
+                              openAtMouse && desktop_->cursorIsCurrent());
+    sLoadWindowState(placement, openAtMouse, startSettings_);
     pic_->setPosition(static_cast<float>(readSetting(kSplitbar)));
     // A level the menu does not have leaves the window opaque, with that level checked.
     if (!menus_->click(MenuControl::mnuTrans, readSetting(kTp))) {
@@ -200,7 +201,8 @@ void frmMain::saveSettings() {
     if (const int item = menus_->checkedIndex(MenuControl::mnuPopEx); item > 0) {
         write(kTrans2, QString::number(item));
     }
-    const WidgetPlacement placement(*this, desktop_->capabilities().windowPositions);
+    // The close reads no pointer.
+    const WidgetPlacement placement(*this, desktop_->capabilities().windowPositions, true);
     sSaveWindowState(placement, menus_->isChecked(MenuControl::mnuPopMenu, menu::kMousePos),
                      settingsFile);
     write(kSplitbar, measureText(pic_->position()));

@@ -11,8 +11,8 @@ namespace mirulex {
 // frame they draw.
 class WidgetPlacement final : public PlacedWindow {
   public:
-    WidgetPlacement(QWidget& window, bool knowsPosition)
-        : window_(window), knowsPosition_(knowsPosition) {}
+    WidgetPlacement(QWidget& window, bool knowsPosition, bool knowsCursor)
+        : window_(window), knowsPosition_(knowsPosition), knowsCursor_(knowsCursor) {}
 
     [[nodiscard]] WindowState windowState() const override;
     void setWindowState(WindowState state) override;
@@ -29,6 +29,7 @@ class WidgetPlacement final : public PlacedWindow {
     [[nodiscard]] double screenHeightTwips() const override;
     void moveTopmost(int leftPixels, int topPixels) override;
     [[nodiscard]] bool knowsPosition() const override { return knowsPosition_; }
+    [[nodiscard]] bool knowsCursor() const override { return knowsCursor_; }
 
   private:
     [[nodiscard]] int toPixelsX(float twips) const;
@@ -36,6 +37,7 @@ class WidgetPlacement final : public PlacedWindow {
 
     QWidget& window_;
     bool knowsPosition_;
+    bool knowsCursor_;
 };
 
 }  // namespace mirulex

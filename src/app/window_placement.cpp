@@ -51,7 +51,7 @@ void sLoadWindowState(PlacedWindow& window, bool openAtMouse, const ProfileSnaps
                             static_cast<float>(readKey(kH, settingsFile)));
         return;
     }
-    if (openAtMouse) {
+    if (openAtMouse && window.knowsCursor()) {
         window.setSizeTwips(static_cast<float>(readKey(kW, settingsFile)),
                             static_cast<float>(readKey(kH, settingsFile)));
         sMoveToMouse(window);

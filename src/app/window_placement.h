@@ -38,13 +38,17 @@ class PlacedWindow {
     // Whether the platform reports the window's position and the pointer's and takes a move;
     // where it does not (Wayland), positions are neither used nor saved.
     [[nodiscard]] virtual bool knowsPosition() const { return true; }
+    // Whether cursorPixels() is where the pointer is now; where it is not, a window meant to
+    // open at the mouse opens at its stored place.
+    [[nodiscard]] virtual bool knowsCursor() const { return true; }
 };
 
 // Writes (to the close's edit of the settings file) WinState and, for a normal window, X and Y
 // (unless the window opens at the mouse position or its position is not known), then H and W.
 void sSaveWindowState(const PlacedWindow& window, bool openAtMouse, ProfileEdit& settingsFile);
 // Applies the stored state and, for a normal window, the stored size and either the stored
-// position or the mouse position (neither where positions are not known).
+// position or the mouse position (the stored one where the mouse position is not known, neither
+// where window positions are not known).
 void sLoadWindowState(PlacedWindow& window, bool openAtMouse, const ProfileSnapshot& settingsFile);
 // Centres the window on the mouse cursor within the screen and makes it topmost.
 void sMoveToMouse(PlacedWindow& window);

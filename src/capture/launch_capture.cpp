@@ -97,6 +97,10 @@ LaunchCapture runLaunchCapture(host::Desktop& desktop, host::Clipboard& clipboar
     if (!terminal && desktop.capabilities().keys && copyByKeys(desktop, clipboard, capture)) {
         return capture;
     }
+    // A stale pointer would read a window the user is not looking at.
+    if (!desktop.cursorIsCurrent()) {
+        return capture;
+    }
     const QPoint cursor = desktop.cursorPosition();
     const host::WindowId window = desktop.windowFromPoint(cursor);
     if (window == 0) {

@@ -65,6 +65,9 @@ class Desktop {
     virtual void sendKey(quint8 virtualKey, bool down) = 0;
     // The mouse pointer in screen pixels.
     [[nodiscard]] virtual QPoint cursorPosition() const = 0;
+    // Whether cursorPosition() is where the pointer is now. An X server under a Wayland
+    // compositor sees the pointer only over its own windows and keeps the last point there.
+    [[nodiscard]] virtual bool cursorIsCurrent() const { return true; }
     // The window at that point of the screen, or 0.
     [[nodiscard]] virtual WindowId windowFromPoint(QPoint screenPoint) const = 0;
     // The window's title; "" when it has none or is gone. Never waits on the window's owner, so

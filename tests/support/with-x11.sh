@@ -14,7 +14,7 @@ for _ in $(seq 600); do
 done
 [[ -s $displayfile ]] || { echo "with-x11: Xvfb did not start" >&2; exit 1; }
 export DISPLAY=":$(head -n1 "$displayfile")"
-unset QT_QPA_PLATFORM WAYLAND_DISPLAY
+unset QT_QPA_PLATFORM WAYLAND_DISPLAY XDG_SESSION_TYPE
 dbus-run-session -- bash -c '
     wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }
     wmlog=$(mktemp)

@@ -71,6 +71,7 @@ class FakeWindow final : public PlacedWindow {
         topmostAt = QPoint(leftPixels, topPixels);
     }
     [[nodiscard]] bool knowsPosition() const override { return positionKnown; }
+    [[nodiscard]] bool knowsCursor() const override { return cursorKnown; }
 
     WindowState state = WindowState::Normal;
     Geometry geometry;
@@ -81,6 +82,7 @@ class FakeWindow final : public PlacedWindow {
     double screenHeight = 1080.0 * 15;
 
     bool positionKnown = true;
+    bool cursorKnown = true;
     int stateSets = 0;
     int sizeSets = 0;
     int moves = 0;
@@ -184,6 +186,7 @@ struct LoadCase {
     WindowState state;
     std::optional<Geometry> moveTo;  // the single move of a normal window at its stored place
     std::optional<QPoint> topmostAt;
+    bool cursorKnown = true;
 };
 
 void PrintTo(const LoadCase& c, std::ostream* out) {
@@ -197,6 +200,7 @@ TEST_P(LoadWindowState, AppliesTheStoredPlacement) {
     writeFile(c.file);
     window_.geometry = {10, 20, 30, 40};
     window_.cursor = {960, 540};
+    window_.cursorKnown = c.cursorKnown;
 
     sLoadWindowState(window_, c.openAtMouse, ProfileSnapshot(path_));
 
@@ -251,6 +255,14 @@ INSTANTIATE_TEST_SUITE_P(
                  WindowState::Normal,
                  {},
                  QPoint(760, 440)},
+        // The pointer last seen over another window (Xwayland): the stored place instead.
+        LoadCase{"at the mouse where the pointer is not known",
+                 QByteArray("[Dictionary]\n") + kStored,
+                 true,
+                 WindowState::Normal,
+                 Geometry{1500, 750, 6000, 3000},
+                 {},
+                 false},
         // 14400 - 3652 = 10748 twips = 716.53 -> 717 pixels; 8100 - 1620 = 6480 = 432.
         LoadCase{"at the mouse with the default size",
                  "",

@@ -1,86 +1,36 @@
+// The program as a native Wayland client of a real compositor nested in Xvfb (weston, sway,
+// mutter, kwin), reading other clients, native and through Xwayland, over the accessibility bus.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
-#include <memory>
 
 #include "capture/capture_notes.h"
 #include "host/desktop.h"
 #include "host/x11/x11_selection.h"
+#include "wayland/wayland_clients.h"
 #include "x11/e2e_session.h"
 
 namespace mirulex {
 namespace {
 
+using test::accessibleTexts;
+using test::CompositorClient;
 using test::MirulexSession;
+using test::Through;
 using test::waitUntil;
 
 const QString kNoService = QStringLiteral("http://127.0.0.1:9");
 
-// The top-level names and texts one process shows on the accessibility bus.
-QStringList accessibleTexts(qint64 pid) {
-    QProcess reader;
-    reader.start(QStringLiteral("/usr/bin/python3"),
-                 {QStringLiteral(MIRULEX_ATSPI_TEXTS), QString::number(pid)});
-    if (!reader.waitForFinished(10000)) {
-        reader.kill();
-        reader.waitForFinished();
-        return {};
-    }
-    return QString::fromUtf8(reader.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
-}
-
-// A native Wayland client of the test's compositor.
-class WaylandClient {
-  public:
-    // Without `seesX11`, the client has no way around the compositor.
-    WaylandClient(const QString& program, const QStringList& arguments,
-                  const QStringList& environment, bool seesX11 = false) {
-        QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
-        if (!seesX11) {
-            variables.remove(QStringLiteral("DISPLAY"));
-        }
-        for (const QString& variable : environment) {
-            variables.insert(variable.section(u'=', 0, 0), variable.section(u'=', 1));
-        }
-        process_.setProcessEnvironment(variables);
-        process_.setStandardOutputFile(QProcess::nullDevice());
-        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process_.start(program, arguments);
-    }
-    ~WaylandClient() {
-        if (process_.state() != QProcess::NotRunning) {
-            process_.kill();
-            process_.waitForFinished();
-        }
-    }
-    WaylandClient(const WaylandClient&) = delete;
-    WaylandClient& operator=(const WaylandClient&) = delete;
-    WaylandClient(WaylandClient&&) = delete;
-    WaylandClient& operator=(WaylandClient&&) = delete;
-
-    [[nodiscard]] qint64 pid() const { return process_.processId(); }
-    // Shows a text object holding the text.
-    [[nodiscard]] bool showsText(const QString& text, int timeoutMs = 20000) const {
-        return waitUntil(
-            [&] { return accessibleTexts(pid()).contains(QStringLiteral("text\t") + text); },
-            timeoutMs);
-    }
-    [[nodiscard]] bool endsCleanly() {
-        process_.terminate();
-        return process_.waitForFinished(10000) && process_.exitStatus() == QProcess::NormalExit &&
-               process_.exitCode() == 0;
-    }
-
-  private:
-    QProcess process_;
-};
+const QString kFrame = QStringLiteral("frame\t");
 
 struct PeerCase {
     const char* what;
     QString program;
     QStringList arguments;
+    Through through;
     QStringList environment;
 };
 
@@ -94,8 +44,9 @@ class WaylandLaunchCapture : public testing::TestWithParam<PeerCase> {};
 // accessibility bus; what this desktop cannot do is said in the title; the position Qt makes
 // up for a Wayland window is never saved over the stored one.
 TEST_P(WaylandLaunchCapture, TakesTheSelectionSaysWhatItCannotAndKeepsThePlacement) {
+    const PeerCase& c = GetParam();
     const QString selected = QStringLiteral("辞書 word");
-    const WaylandClient peer(GetParam().program, GetParam().arguments, GetParam().environment);
+    const CompositorClient peer(c.program, c.arguments, c.through, c.environment);
     ASSERT_TRUE(peer.showsText(selected)) << "the peer never showed its text";
 
     MirulexSession session(kNoService, {QStringLiteral("Boot=1"), QStringLiteral("Activate=0"),
@@ -103,13 +54,12 @@ TEST_P(WaylandLaunchCapture, TakesTheSelectionSaysWhatItCannotAndKeepsThePlaceme
                                         QStringLiteral("Y=750")});
     // X11 is there too and QT_QPA_PLATFORM is not set: the program itself chooses Wayland, as
     // in a user's Wayland session.
-    WaylandClient mirulex(session.programPath(), {}, {}, true);
+    CompositorClient mirulex(session.programPath(), {}, Through::Wayland, {}, true);
 
     EXPECT_TRUE(mirulex.showsText(selected));
     const QStringList shown = accessibleTexts(mirulex.pid());
-    EXPECT_TRUE(shown.contains(QStringLiteral("frame\t") +
-                               desktopLimitNote(host::DesktopCapabilities{
-                                   .accessibility = true, .selectionChanges = true})))
+    EXPECT_TRUE(shown.contains(kFrame + desktopLimitNote(host::DesktopCapabilities{
+                                            .accessibility = true, .selectionChanges = true})))
         << shown.join(u'\n').toStdString();
     ASSERT_TRUE(mirulex.endsCleanly());
     const QStringList settings = session.sectionLines(QStringLiteral("Dictionary"));
@@ -117,26 +67,90 @@ TEST_P(WaylandLaunchCapture, TakesTheSelectionSaysWhatItCannotAndKeepsThePlaceme
     EXPECT_TRUE(settings.contains(QStringLiteral("Y=750"))) << settings.join(u' ').toStdString();
 }
 
+const QStringList kGtkPeer{QStringLiteral(MIRULEX_GTK_PEER), QStringLiteral("辞書 word")};
+
 INSTANTIATE_TEST_SUITE_P(Peers, WaylandLaunchCapture,
                          testing::Values(PeerCase{"GtkNative",
-                                                  QStringLiteral("zenity"),
-                                                  {QStringLiteral("--entry"),
-                                                   QStringLiteral("--title=peer"),
-                                                   QStringLiteral("--entry-text=辞書 word")},
+                                                  QStringLiteral("/usr/bin/python3"),
+                                                  kGtkPeer,
+                                                  Through::Wayland,
                                                   {QStringLiteral("GDK_BACKEND=wayland")}},
                                          PeerCase{"QtNative",
                                                   QStringLiteral(MIRULEX_QT_PEER),
                                                   {QStringLiteral("辞書 word")},
-                                                  {QStringLiteral("QT_QPA_PLATFORM=wayland")}}),
+                                                  Through::Wayland,
+                                                  {QStringLiteral("QT_QPA_PLATFORM=wayland")}},
+                                         PeerCase{"GtkXwayland",
+                                                  QStringLiteral("/usr/bin/python3"),
+                                                  kGtkPeer,
+                                                  Through::Xwayland,
+                                                  {QStringLiteral("GDK_BACKEND=x11")}},
+                                         PeerCase{"QtXwayland",
+                                                  QStringLiteral(MIRULEX_QT_PEER),
+                                                  {QStringLiteral("辞書 word")},
+                                                  Through::Xwayland,
+                                                  {QStringLiteral("QT_QPA_PLATFORM=xcb")}}),
                          [](const auto& testInfo) { return std::string(testInfo.param.what); });
 
-// Through Xwayland the compositor's X window manager holds CLIPBOARD_MANAGER and keeps nothing:
-// the keeper, handed the program's copy, must go on serving it.
+void xdotool(const QStringList& arguments) {
+    test::runTool(QStringLiteral("xdotool"), arguments);
+}
+
+// Presses the left button at one point of the screen and lets go at another, moving in steps as
+// a hand does.
+void dragOnScreen(QPoint from, QPoint to) {
+    xdotool({QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y())});
+    test::pause(300);
+    xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
+    constexpr int kSteps = 8;
+    for (int step = 1; step <= kSteps; ++step) {
+        const QPoint at = from + (to - from) * step / kSteps;
+        xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
+        test::pause(50);
+    }
+    xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+}
+
+// An X terminal exposes nothing on the accessibility bus: a drag released over it finds no
+// selection, says so, and leaves the input pane as it was.
+TEST(WaylandDrag, ReleaseOverAnUnreadableWindowLeavesThePaneAsItWas) {
+    if (test::compositorName() != u"sway") {
+        GTEST_SKIP() << "only sway tells where a client's window is on the screen";
+    }
+    const CompositorClient peer(QStringLiteral("xterm"), {}, Through::Xwayland);
+    ASSERT_TRUE(test::swayWindowOnScreen(peer.pid()));
+    MirulexSession session(kNoService, test::quietOptions());
+    CompositorClient mirulex(session.programPath(), {}, Through::Wayland, {}, true);
+    // sway tiles the two side by side once it has placed the second.
+    std::optional<QRect> peerWindow;
+    std::optional<QRect> window;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            peerWindow = test::swayWindowOnScreen(peer.pid(), 0);
+            window = test::swayWindowOnScreen(mirulex.pid(), 0);
+            return peerWindow && window && !window->intersects(*peerWindow);
+        },
+        20000));
+    const QPoint input = window->topLeft() + test::kInputPane;
+    xdotool({QStringLiteral("mousemove"), QString::number(input.x()), QString::number(input.y()),
+             QStringLiteral("click"), QStringLiteral("1")});
+    xdotool({QStringLiteral("type"), QStringLiteral("kept")});
+    ASSERT_TRUE(mirulex.showsText(QStringLiteral("kept")));
+
+    dragOnScreen(window->topLeft() + test::kDragHandle, peerWindow->center());
+
+    EXPECT_TRUE(waitUntil(
+        [&] { return accessibleTexts(mirulex.pid()).contains(kFrame + noSelectionFoundNote()); },
+        10000))
+        << accessibleTexts(mirulex.pid()).join(u'\n').toStdString();
+    EXPECT_TRUE(accessibleTexts(mirulex.pid()).contains(QStringLiteral("text\tkept")));
+}
+
+// Through Xwayland the compositor's X window manager may hold CLIPBOARD_MANAGER and keep
+// nothing: the keeper, handed the program's copy, must go on serving it.
 TEST(XwaylandClipboard, KeeperGoesOnServingWhenTheCompositorsManagerKeepsNothing) {
-    const QString xwayland = qEnvironmentVariable("MIRULEX_TEST_XWAYLAND");
-    ASSERT_FALSE(xwayland.isEmpty());
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("DISPLAY"), xwayland);
+    test::useXwayland(environment);
     const QByteArray text = QStringLiteral("kept 辞書").toUtf8();
     QProcess keeper;
     keeper.setProcessEnvironment(environment);

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "capture/captured_text.h"
-#include "wayland/wayland_client.h"
+#include "wayland/wayland_clients.h"
 #include "x11/e2e_session.h"
 #include "x11/peers.h"
 
@@ -65,10 +65,10 @@ class WatchingProgram {
     WatchingProgram()
         : session_(kNoService, {QStringLiteral("Boot=0"), QStringLiteral("Activate=0"),
                                 QStringLiteral("MousePos=0"), QStringLiteral("Web=-1")}),
-          client_(session_.programPath(), {},
+          client_(session_.programPath(), {}, Through::Wayland,
                   {QStringLiteral("QT_LOGGING_RULES=mirulex.capture.info=true")}, true, true) {}
 
-    [[nodiscard]] WaylandClient& client() { return client_; }
+    [[nodiscard]] CompositorClient& client() { return client_; }
     // Its window is on the bus and in front.
     [[nodiscard]] bool active() const { return isActive(client_.pid()); }
     [[nodiscard]] bool inputShows(const QString& text, int timeoutMs = 5000) const {
@@ -91,17 +91,17 @@ class WatchingProgram {
     }
     // It has not asked itself over the bus, which only its own answers could have kept waiting.
     [[nodiscard]] bool neverAskedItself() {
-        return !client_.errors().contains(
-            QStringLiteral("Process %1 did not answer").arg(client_.pid()));
+        return !QString::fromUtf8(client_.errorOutput())
+                    .contains(QStringLiteral("Process %1 did not answer").arg(client_.pid()));
     }
 
   private:
     MirulexSession session_;
-    WaylandClient client_;
+    CompositorClient client_;
 };
 
-// Each new window of weston is the active one; so the order of starting decides what is in
-// front: our own window, then a GTK text field, then Firefox ESR.
+// Each new window of the compositor is the active one; so the order of starting decides what is
+// in front: our own window, then a GTK text field, then Firefox ESR.
 TEST(WaylandWatcher, SelectionOfTheActiveWindowReachesThePaneAndOurOwnIsIgnored) {
     WatchingProgram program;
     ASSERT_TRUE(program.active()) << "the program's window never came to the front";
@@ -114,10 +114,10 @@ TEST(WaylandWatcher, SelectionOfTheActiveWindowReachesThePaneAndOurOwnIsIgnored)
     EXPECT_TRUE(program.inputStays(QStringLiteral("own text")))
         << "a selection in our own window replaced the pane";
 
-    const WaylandClient gtk(QStringLiteral("zenity"),
-                            {QStringLiteral("--entry"), QStringLiteral("--title=GTK peer"),
-                             QStringLiteral("--entry-text=GTK 語句")},
-                            {QStringLiteral("GDK_BACKEND=wayland")});
+    const CompositorClient gtk(QStringLiteral("zenity"),
+                               {QStringLiteral("--entry"), QStringLiteral("--title=GTK peer"),
+                                QStringLiteral("--entry-text=GTK 語句")},
+                               Through::Wayland, {QStringLiteral("GDK_BACKEND=wayland")});
     ASSERT_TRUE(isActive(gtk.pid())) << "the GTK dialog never came to the front";
     EXPECT_TRUE(program.inputShows(QStringLiteral("GTK 語句")))
         << "the GTK field's selection never arrived";
@@ -153,7 +153,7 @@ TEST(WaylandWatcher, SelectionOfTheActiveWindowReachesThePaneAndOurOwnIsIgnored)
         EXPECT_TRUE(program.inputLoses(c.gone))
             << "key " << c.key << ": the pane still shows " << c.gone.toStdString();
     }
-    EXPECT_TRUE(program.neverAskedItself()) << program.client().errors().toStdString();
+    EXPECT_TRUE(program.neverAskedItself());
 }
 
 // How long the program takes to answer the bus, the slowest of its answers over a while.
@@ -189,8 +189,8 @@ TEST(WaylandWatcher, HostileFieldNeverHoldsTheWindow) {
          {QStringLiteral("1"), QStringLiteral("3000"), QStringLiteral("stalled")}},
     };
     for (const Case& c : cases) {
-        const WaylandClient peer(QStringLiteral(MIRULEX_HOSTILE_PEER), c.arguments,
-                                 {QStringLiteral("QT_QPA_PLATFORM=wayland")});
+        const CompositorClient peer(QStringLiteral(MIRULEX_HOSTILE_PEER), c.arguments,
+                                    Through::Wayland, {QStringLiteral("QT_QPA_PLATFORM=wayland")});
         ASSERT_TRUE(isActive(peer.pid())) << c.what << ": the peer never came to the front";
         EXPECT_TRUE(program.inputShows(capped)) << c.what;
         // Well under the second a user would take for a hang, with room for a loaded machine.

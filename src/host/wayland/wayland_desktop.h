@@ -18,6 +18,8 @@ class WaylandDesktop final : public Desktop {
 
     void sendKey(quint8 /*virtualKey*/, bool /*down*/) override {}
     [[nodiscard]] QPoint cursorPosition() const override;
+    // The compositor shows the pointer only over the program's own window.
+    [[nodiscard]] bool cursorIsCurrent() const override { return false; }
     [[nodiscard]] WindowId windowFromPoint(QPoint /*screenPoint*/) const override {
         return kScreen;
     }

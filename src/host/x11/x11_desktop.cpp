@@ -162,18 +162,54 @@ void X11Desktop::sendKey(quint8 virtualKey, bool down) {
     XSync(display, False);
 }
 
-QPoint X11Desktop::cursorPosition() const {
-    Display* const display = connection_->get();
+namespace {
+
+struct PointerState {
+    QPoint position;
+    // The child of the root window under the pointer; None over the root itself.
+    Window child = None;
+    bool sameScreen = false;
+};
+
+PointerState queryPointer(Display* display, Window rootWindow) {
     Window root = 0;
-    Window child = 0;
+    Window child = None;
     int rootX = 0;
     int rootY = 0;
     int windowX = 0;
     int windowY = 0;
     unsigned int mask = 0;
-    XQueryPointer(display, connection_->root(), &root, &child, &rootX, &rootY, &windowX, &windowY,
-                  &mask);
-    return {rootX, rootY};
+    const bool sameScreen = XQueryPointer(display, rootWindow, &root, &child, &rootX, &rootY,
+                                          &windowX, &windowY, &mask) != 0;
+    return {{rootX, rootY}, child, sameScreen};
+}
+
+bool inWaylandSession() {
+    return !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+           qEnvironmentVariable("XDG_SESSION_TYPE") == u"wayland";
+}
+
+}  // namespace
+
+QPoint X11Desktop::cursorPosition() const {
+    return queryPointer(connection_->get(), connection_->root()).position;
+}
+
+bool X11Desktop::cursorIsCurrent() const {
+    if (!inWaylandSession()) {
+        return true;
+    }
+    // Xwayland sees the pointer only over X windows and keeps the last point it saw there. Once
+    // the pointer has left them for another client's, the server mostly puts it over the root
+    // (never shown), and once that client has the focus, no X window is active.
+    const PointerState pointer = queryPointer(connection_->get(), connection_->root());
+    if (pointer.sameScreen && pointer.child != None && foregroundWindow() != 0) {
+        return true;
+    }
+    qCInfo(lcCapture,
+           "The pointer or the focus is on no X window of this Wayland session: the "
+           "pointer's position is not known");
+    return false;
 }
 
 WindowId X11Desktop::windowFromPoint(QPoint screenPoint) const {

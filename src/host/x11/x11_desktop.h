@@ -24,6 +24,9 @@ class X11Desktop final : public Desktop {
 
     void sendKey(quint8 virtualKey, bool down) override;
     [[nodiscard]] QPoint cursorPosition() const override;
+    // In a Wayland session (through Xwayland): only while the pointer is over an X window and an
+    // X window is active.
+    [[nodiscard]] bool cursorIsCurrent() const override;
     // The application window (the one carrying WM_STATE) at the point; over no such window the
     // deepest window there, the root window at the least; 0 off the screen.
     [[nodiscard]] WindowId windowFromPoint(QPoint screenPoint) const override;
