@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/lookup_input_hold.h"
+#include "app/paint_hold.h"
 #include "capture/drag_handle.h"
 #include "capture/handle_pictures.h"
 #include "capture/selection_watcher.h"
@@ -110,6 +111,7 @@ void frmMain::createChildren() {
     wbE_ = new host::DeferredBrowser(this, {.pageJavaScript = true}, this);
     wb_->setVisible(false);
     wiki_->setVisible(false);
+    resultHold_ = new PaintHold({WebText1_[1], wb_->widget()}, this);
 }
 
 void frmMain::rebuildTabs(bool exMode) {
@@ -197,6 +199,15 @@ void frmMain::setBusyPointer(bool busy) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
     } else {
         QApplication::restoreOverrideCursor();
+    }
+}
+
+void frmMain::setBlnBusy(bool busy) {
+    blnBusy_ = busy;
+    if (busy) {
+        resultHold_->hold();
+    } else {
+        resultHold_->release();
     }
 }
 

@@ -27,6 +27,7 @@ namespace mirulex {
 
 class DragHandle;
 class LookupInputHold;
+class PaintHold;
 class SelectionWatcher;
 
 namespace commands {
@@ -94,7 +95,7 @@ class frmMain : public QWidget, private lookup::LookupHost {
     void showSurface(lookup::ResultSurface surface) override;
     void setCaption(const QString& caption) override;
     void setBusyPointer(bool busy) override;
-    void setBlnBusy(bool busy) override { blnBusy_ = busy; }
+    void setBlnBusy(bool busy) override;
     void showWarning(const QString& text) override;
     [[nodiscard]] std::unique_ptr<HttpRequest> fGetXMLHTTP() override;
     [[nodiscard]] ServiceReach reachService(const QString& address) override;
@@ -184,6 +185,8 @@ class frmMain : public QWidget, private lookup::LookupHost {
     host::RichTextBrowser* wb_ = nullptr;
     host::DeferredBrowser* wiki_ = nullptr;
     host::DeferredBrowser* wbE_ = nullptr;
+    // The output and dictionary panes, held back from drawing while a lookup starts.
+    PaintHold* resultHold_ = nullptr;
     panes::WindowPlacements placements_;
     std::unique_ptr<lookup::LookupEngine> engine_;
     std::unique_ptr<history::LookupHistory> history_;

@@ -170,6 +170,9 @@ TEST(MainWindowTranslation, UnreachableServiceEndsEveryLookupSilentlyAndIdle) {
         EXPECT_EQ(window->windowTitle(), kIdleCaption);
         EXPECT_FALSE(window->blnBusy());
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        // The result panes draw again.
+        EXPECT_TRUE(window->WebText1(1).updatesEnabled());
+        EXPECT_TRUE(window->wbBrowser().widget()->updatesEnabled());
     }
     EXPECT_EQ(window->wbBrowser().bodyInnerHtml().value_or(QString()), QString());
     EXPECT_TRUE(window.messageBoxes().empty());
