@@ -491,7 +491,7 @@ QString OfflineAnswers::singularOf(const QString& french) const {
 QStringList OfflineAnswers::frenchOfWord(const QString& word) const {
     const QStringList french = frenchOfWriting(word);
     if (french.isEmpty()) {
-        return french;
+        return {};
     }
     // One writing stands for words of several readings (本: ほん "livre", もと "origine");
     // the words also listed under the reading MeCab gives come first, in that list's order.
@@ -668,6 +668,8 @@ QString OfflineAnswers::shownAs(const QString& japanese, EnglishForm form) const
                     past = japanese.chopped(1) + QStringLiteral("た");  // 来た
                 } else if (code == u"vs-i" && japanese.endsWith(u"する")) {
                     past = japanese.chopped(2) + QStringLiteral("した");
+                } else if (code == u"vs" && past.isEmpty()) {
+                    past = japanese + QStringLiteral("した");  // 料理 -> 料理した
                 }
                 adjective = adjective || code == u"adj-i" || code == u"adj-ix" || code == u"adj-na";
             }
@@ -820,7 +822,15 @@ QString OfflineAnswers::toJapanese(const QString& text, bool french) const {
                 first.captured().endsWith(QLatin1String("ing"), Qt::CaseInsensitive)) {
                 const QString verb = length == 1 ? verbBaseOf(surface) : QString();
                 if (!verb.isEmpty()) {
+                    // The everyday verb among the equivalents ("cook": 料理する, not 料理人).
                     japanese = japaneseOfWord(verb, false);
+                    const auto isVerb = [this](const QString& word) {
+                        return shownAs(word, EnglishForm::progressive) != word;
+                    };
+                    if (const auto found = std::find_if(japanese.begin(), japanese.end(), isVerb);
+                        found != japanese.end()) {
+                        japanese.move(found - japanese.begin(), 0);
+                    }
                 }
                 if (length > 1 || !verb.isEmpty()) {
                     const QString be = words[at - 1].captured().toLower();

@@ -150,6 +150,8 @@ class Clipboard {
         bool reportsNewOwner = false;
         // selectionTextOf() reads the text selected in another application's window.
         bool readsWindowSelection = false;
+        // What the program puts on the clipboard stays there after it ends.
+        bool keptAfterExit = false;
     };
     [[nodiscard]] virtual Capabilities capabilities() const = 0;
 

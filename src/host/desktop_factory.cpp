@@ -2,8 +2,10 @@
 
 #include <QGuiApplication>
 
+#include "core/logging.h"
 #include "host/null/null_desktop.h"
 #include "host/qt/system_clipboard.h"
+#include "host/wayland/wayland_clipboard.h"
 #include "host/wayland/wayland_desktop.h"
 #include "host/x11/x11_clipboard.h"
 #include "host/x11/x11_desktop.h"
@@ -34,6 +36,14 @@ std::unique_ptr<Clipboard> makeClipboard() {
         if (std::unique_ptr<X11Clipboard> clipboard = X11Clipboard::open()) {
             return clipboard;
         }
+    }
+    if (QGuiApplication::platformName().startsWith(u"wayland")) {
+        if (std::unique_ptr<WaylandClipboard> clipboard = WaylandClipboard::open()) {
+            return clipboard;
+        }
+        qCInfo(lcCapture,
+               "The compositor has no data-control protocol: what Mirulex copies is "
+               "gone when it ends");
     }
     return std::make_unique<SystemClipboard>();
 }

@@ -38,6 +38,7 @@ grep -q "mirulex-browser-webengine.so" <<<"$contents" &&
     { echo "FAIL: the program's package carries the browser module"; failed=1; }
 for path in ./usr/bin/mirulex ./usr/libexec/mirulex/mirulex-local-service \
     ./usr/libexec/mirulex/mirulex-clipboard-keeper \
+    ./usr/libexec/mirulex/mirulex-wayland-clipboard-keeper \
     ./usr/share/mirulex/demo_vocabulary.json ./usr/share/doc/mirulex/README.md \
     ./usr/share/doc/mirulex/copyright ./usr/share/man/man1/mirulex.1.gz \
     ./usr/share/applications/org.mirulex.Mirulex.desktop \

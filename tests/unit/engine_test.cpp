@@ -372,7 +372,7 @@ QString fetchPage(const QString& url, const QByteArray& form = {}) {
 // A settings file for the service: the LibreTranslate stand-in as its engine.
 QString writeServiceSettings(const QTemporaryDir& folder, const EngineStandIn& standIn,
                              const QString& more = {}) {
-    const QString settings = folder.filePath(QStringLiteral("setting.ini"));
+    QString settings = folder.filePath(QStringLiteral("setting.ini"));
     QFile file(settings);
     EXPECT_TRUE(file.open(QIODevice::WriteOnly));
     EXPECT_GT(file.write(QStringLiteral("[Engine]\nKind=LibreTranslate\nAddress=%1\nKey=%2\n%3")

@@ -180,6 +180,11 @@ INSTANTIATE_TEST_SUITE_P(
                   QStringLiteral("She is eating. They were running."),
                   QStringLiteral("She(彼女) is eating(食べている). They(彼ら) were "
                                  "running(走っていた).")},
+        // The first verb among the equivalents ("cook": 料理人 is a noun); a noun of する.
+        GlossCase{"EnglishProgressiveOfNounsAndVerbs", "英→日",
+                  QStringLiteral("He is cooking. They were studying."),
+                  QStringLiteral("He(彼) is cooking(炊いている). They(彼ら) were "
+                                 "studying(学習していた).")},
         GlossCase{"EnglishComparison", "英→日",
                   QStringLiteral("A bigger house, the best day, the worst idea."),
                   QStringLiteral("A bigger(より大きい) house(家), the best(一番いい) day(日), the "

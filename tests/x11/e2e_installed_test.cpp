@@ -49,6 +49,7 @@ TEST_F(InstalledCopyTest, EveryPartIsWhereTheHierarchyPutsIt) {
              "libexec/mirulex/mirulex-local-service",
              "libexec/mirulex/mirulex-browser-webengine.so",
              "libexec/mirulex/mirulex-clipboard-keeper",
+             "libexec/mirulex/mirulex-wayland-clipboard-keeper",
              "share/mirulex/demo_vocabulary.json",
              "share/doc/mirulex/README.md",
              "share/doc/mirulex/copyright",
@@ -60,7 +61,8 @@ TEST_F(InstalledCopyTest, EveryPartIsWhereTheHierarchyPutsIt) {
         EXPECT_TRUE(QFileInfo::exists(at(QString::fromLatin1(part)))) << part;
     }
     for (const char* program : {"bin/mirulex", "libexec/mirulex/mirulex-local-service",
-                                "libexec/mirulex/mirulex-clipboard-keeper"}) {
+                                "libexec/mirulex/mirulex-clipboard-keeper",
+                                "libexec/mirulex/mirulex-wayland-clipboard-keeper"}) {
         EXPECT_TRUE(QFileInfo(at(QString::fromLatin1(program))).isExecutable()) << program;
     }
     // Each drawn size is as large as the folder it is in says.

@@ -1,17 +1,27 @@
 #pragma once
 
+#include <memory>
+
 #include "host/atspi/accessibility_switch.h"
 #include "host/atspi/atspi_probe.h"
 #include "host/desktop.h"
 
 namespace mirulex::host {
+namespace wayland {
+class DataControl;
+}
 
 // The Wayland desktop: the compositor shows the program neither other windows, nor the pointer
 // outside its own window, nor its own window's place on the screen, and takes no synthesized
 // keys without asking the user. What other applications expose on the accessibility bus is
-// still readable: the text selected in the active window, and when it changes.
+// still readable: the text selected in the active window, and when it changes; and where the
+// compositor offers a data-control protocol, the seat's primary selection.
 class WaylandDesktop final : public Desktop {
   public:
+    WaylandDesktop();
+    ~WaylandDesktop() override;
+    Q_DISABLE_COPY_MOVE(WaylandDesktop)
+
     // The one window this desktop lets the program know of. Not 0, so that the launch capture
     // still shows the main window.
     static constexpr WindowId kScreen = 1;
@@ -38,6 +48,8 @@ class WaylandDesktop final : public Desktop {
                                                                      QPoint /*point*/) override {
         return std::nullopt;
     }
+    // The focused object's selection through the accessibility bus, else the seat's primary
+    // selection.
     [[nodiscard]] std::optional<QString> activeSelection() override;
     void followActiveSelection(bool on) override { atspi_.followActiveSelection(on); }
     [[nodiscard]] std::optional<ActiveSelection> changedActiveSelection() override;
@@ -49,6 +61,9 @@ class WaylandDesktop final : public Desktop {
   private:
     AtspiProbe atspi_;
     AccessibilitySwitch accessibility_;
+    // Connected at the first read of the primary selection; nothing when the compositor has no
+    // data-control protocol.
+    std::optional<std::unique_ptr<wayland::DataControl>> dataControl_;
 };
 
 }  // namespace mirulex::host

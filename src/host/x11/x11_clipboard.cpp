@@ -124,7 +124,8 @@ X11Clipboard::~X11Clipboard() {
 
 Clipboard::Capabilities X11Clipboard::capabilities() const {
     return {.reportsNewOwner = connection_->xfixesEventBase.has_value(),
-            .readsWindowSelection = true};
+            .readsWindowSelection = true,
+            .keptAfterExit = true};
 }
 
 std::optional<QString> X11Clipboard::text() const {
