@@ -53,7 +53,14 @@ int main(int argc, char** argv) {
         tabs->addTab(caption.toString());
     }
     auto* output = new QPlainTextEdit(&window);
+    // Drawn as Mirulex's dictionary pane draws its entries: the same text size and style sheet.
     auto* dictionary = new QTextBrowser(&window);
+    dictionary->setFrameShape(QFrame::NoFrame);
+    QFont entryFont = dictionary->document()->defaultFont();
+    entryFont.setPixelSize(16);
+    dictionary->document()->setDefaultFont(entryFont);
+    dictionary->document()->setDefaultStyleSheet(QStringLiteral(
+        "body{margin: 2;}\r\na{text-decoration: none;}\r\na:hover{ cursor: default; }\n"));
     dictionary->hide();
     layout->addWidget(input);
     layout->addWidget(tabs);

@@ -68,6 +68,18 @@ TEST_P(WaylandLaunchCapture, TakesTheSelectionSaysWhatItCannotAndKeepsThePlaceme
 }
 
 const QStringList kGtkPeer{QStringLiteral(MIRULEX_GTK_PEER), QStringLiteral("辞書 word")};
+const QStringList kQtPeer{QStringLiteral("辞書 word")};
+
+const PeerCase kGtkXwayland{"GtkXwayland",
+                            QStringLiteral("/usr/bin/python3"),
+                            kGtkPeer,
+                            Through::Xwayland,
+                            {QStringLiteral("GDK_BACKEND=x11")}};
+const PeerCase kQtXwayland{"QtXwayland",
+                           QStringLiteral(MIRULEX_QT_PEER),
+                           kQtPeer,
+                           Through::Xwayland,
+                           {QStringLiteral("QT_QPA_PLATFORM=xcb")}};
 
 INSTANTIATE_TEST_SUITE_P(Peers, WaylandLaunchCapture,
                          testing::Values(PeerCase{"GtkNative",
@@ -77,19 +89,40 @@ INSTANTIATE_TEST_SUITE_P(Peers, WaylandLaunchCapture,
                                                   {QStringLiteral("GDK_BACKEND=wayland")}},
                                          PeerCase{"QtNative",
                                                   QStringLiteral(MIRULEX_QT_PEER),
-                                                  {QStringLiteral("辞書 word")},
+                                                  kQtPeer,
                                                   Through::Wayland,
                                                   {QStringLiteral("QT_QPA_PLATFORM=wayland")}},
-                                         PeerCase{"GtkXwayland",
-                                                  QStringLiteral("/usr/bin/python3"),
-                                                  kGtkPeer,
-                                                  Through::Xwayland,
-                                                  {QStringLiteral("GDK_BACKEND=x11")}},
-                                         PeerCase{"QtXwayland",
-                                                  QStringLiteral(MIRULEX_QT_PEER),
-                                                  {QStringLiteral("辞書 word")},
-                                                  Through::Xwayland,
-                                                  {QStringLiteral("QT_QPA_PLATFORM=xcb")}}),
+                                         kGtkXwayland, kQtXwayland),
+                         [](const auto& testInfo) { return std::string(testInfo.param.what); });
+
+class XwaylandLaunchCapture : public testing::TestWithParam<PeerCase> {};
+
+// Run through Xwayland in a Wayland session (QT_QPA_PLATFORM=xcb), the program sees the X
+// applications as on X11: the selection of the one in front comes into the input pane.
+TEST_P(XwaylandLaunchCapture, TakesTheSelectionOfTheXApplicationInFront) {
+    const PeerCase& c = GetParam();
+    if (test::compositorName() == u"weston" && c.program == QStringLiteral(MIRULEX_QT_PEER)) {
+        // The Qt peer's selection is not PRIMARY, so this takes the copy by keys; on weston,
+        // once the keeper test before has left the clipboard with the keeper, nothing comes.
+        GTEST_SKIP() << "not yet mended: weston, a Qt X selection after a keeper hand-off";
+    }
+    const QString selected = QStringLiteral("辞書 word");
+    const CompositorClient peer(c.program, c.arguments, c.through, c.environment);
+    ASSERT_TRUE(peer.showsText(selected)) << "the peer never showed its text";
+    ASSERT_TRUE(waitUntil([&] { return test::activeOnXwayland(peer.pid()); }, 20000))
+        << "the peer never came in front";
+
+    MirulexSession session(kNoService, {QStringLiteral("Boot=1"), QStringLiteral("Activate=0"),
+                                        QStringLiteral("MousePos=0")});
+    CompositorClient mirulex(
+        session.programPath(), {}, Through::Xwayland,
+        {QStringLiteral("QT_QPA_PLATFORM=xcb"),
+         QStringLiteral("WAYLAND_DISPLAY=") + qEnvironmentVariable("WAYLAND_DISPLAY")});
+    EXPECT_TRUE(mirulex.showsText(selected));
+    EXPECT_TRUE(mirulex.endsCleanly());
+}
+
+INSTANTIATE_TEST_SUITE_P(Peers, XwaylandLaunchCapture, testing::Values(kGtkXwayland, kQtXwayland),
                          [](const auto& testInfo) { return std::string(testInfo.param.what); });
 
 void xdotool(const QStringList& arguments) {

@@ -33,6 +33,27 @@ void useXwayland(QProcessEnvironment& environment) {
     }
 }
 
+QByteArray xwaylandTool(const QString& program, const QStringList& arguments) {
+    QProcess tool;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    useXwayland(environment);
+    tool.setProcessEnvironment(environment);
+    tool.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    tool.start(program, arguments);
+    if (!tool.waitForFinished(10000)) {
+        tool.kill();
+        tool.waitForFinished();
+        return {};
+    }
+    return tool.readAllStandardOutput();
+}
+
+bool activeOnXwayland(qint64 pid) {
+    return xwaylandTool(QStringLiteral("xdotool"),
+                        {QStringLiteral("getactivewindow"), QStringLiteral("getwindowpid")})
+               .trimmed() == QByteArray::number(pid);
+}
+
 CompositorClient::CompositorClient(const QString& program, const QStringList& arguments,
                                    Through through, const QStringList& extraEnvironment,
                                    bool seesX11, bool keepsErrors) {

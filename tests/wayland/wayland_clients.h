@@ -48,6 +48,10 @@ class CompositorClient {
 
 // The environment of an X client of the compositor's Xwayland.
 void useXwayland(QProcessEnvironment& environment);
+// Runs an X tool on the compositor's Xwayland display to its end, bounded; its standard output.
+QByteArray xwaylandTool(const QString& program, const QStringList& arguments);
+// Whether the active X window, as the compositor's X window manager says, is the process's.
+bool activeOnXwayland(qint64 pid);
 
 // Where the compositor's output is on the screen of the X display it is nested in.
 std::optional<QRect> outputOnScreen();

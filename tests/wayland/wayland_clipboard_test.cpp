@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "capture/capture_notes.h"
+#include "host/wayland/data_control.h"
 #include "wayland/wayland_clients.h"
 #include "x11/e2e_session.h"
 
@@ -133,6 +134,31 @@ TEST(WaylandClipboardCopy, StaysAfterTheProgramEndsUntilAnotherCopies) {
 
     copy({}, "later");
     EXPECT_EQ(paste({}), "later");
+}
+
+// A program that runs for hours sees every selection change of the session on its connection;
+// left unread they would fill the compositor's buffer for it, which then drops the connection.
+TEST(WaylandClipboardCopy, StillWorksAfterManySelectionChangesWhileIdle) {
+    SKIP_WITHOUT_DATA_CONTROL();
+    std::unique_ptr<host::WaylandClipboard> clipboard = openClipboard();
+    ASSERT_TRUE(clipboard);
+    const std::unique_ptr<host::wayland::DataControl> other =
+        host::wayland::DataControl::connect(host::wayland::Clock::now() + std::chrono::seconds(5));
+    ASSERT_TRUE(other);
+    const std::vector<std::string> types = {"text/plain;charset=utf-8", "UTF8_STRING", "TEXT",
+                                            "STRING", "text/plain"};
+    for (int change = 0; change < 20000; ++change) {
+        ASSERT_TRUE(other->own(host::wayland::Selection::primary, types, {},
+                               host::wayland::Clock::now() + std::chrono::seconds(5)))
+            << change;
+        if (change % 50 == 0) {
+            // The program's event loop runs between the user's selections.
+            waitUntil([] { return false; }, 1);
+        }
+    }
+    const QString text = QStringLiteral("after the changes");
+    EXPECT_TRUE(clipboard->setText(text));
+    EXPECT_EQ(clipboard->text(), text);
 }
 
 // A selection's owner: an application made to select its text by the user's keys (its widgets

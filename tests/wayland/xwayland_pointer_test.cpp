@@ -14,22 +14,6 @@ namespace {
 using test::CompositorClient;
 using test::Through;
 
-// A tool run on the compositor's Xwayland display.
-QByteArray xwaylandTool(const QString& program, const QStringList& arguments) {
-    QProcess tool;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    test::useXwayland(environment);
-    tool.setProcessEnvironment(environment);
-    tool.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    tool.start(program, arguments);
-    if (!tool.waitForFinished(10000)) {
-        tool.kill();
-        tool.waitForFinished();
-        return {};
-    }
-    return tool.readAllStandardOutput();
-}
-
 // The first visible X window that xdotool's search criteria match, in the coordinates of the
 // compositor's output.
 std::optional<QRect> xwaylandWindow(const QStringList& criteria) {
@@ -38,7 +22,7 @@ std::optional<QRect> xwaylandWindow(const QStringList& criteria) {
         [&] {
             const QStringList lines =
                 QString::fromUtf8(
-                    xwaylandTool(
+                    test::xwaylandTool(
                         QStringLiteral("xdotool"),
                         QStringList{QStringLiteral("search"), QStringLiteral("--onlyvisible")} +
                             criteria +

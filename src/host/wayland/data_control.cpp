@@ -531,6 +531,14 @@ bool DataControl::handleEvents(bool readable) {
     return wl_display_dispatch_pending(display) >= 0 && !state_->finished;
 }
 
+int DataControl::fd() const {
+    return wl_display_get_fd(state_->display);
+}
+
+void DataControl::drain() {
+    dispatchUntil(Clock::now(), [] { return false; });
+}
+
 bool DataControl::dispatchUntil(Clock::time_point deadline, const std::function<bool()>& done) {
     if (wl_display_dispatch_pending(state_->display) < 0) {
         return false;

@@ -87,6 +87,10 @@ class DataControl {
     // queued first (false when the connection broke), and handling what arrived on it.
     [[nodiscard]] int prepareWait();
     bool handleEvents(bool readable);
+    // The connection's descriptor, readable when events came in; drain() handles them without
+    // waiting. A connection left unread fills the compositor's buffer for it, which then ends it.
+    [[nodiscard]] int fd() const;
+    void drain();
 
     struct State;
 

@@ -8,6 +8,7 @@
 #include "core/logging.h"
 #include "core/part_paths.h"
 #include "host/wayland/data_control.h"
+#include "host/wayland/event_drain.h"
 
 namespace mirulex::host {
 namespace {
@@ -37,7 +38,9 @@ std::string toStd(const QByteArray& bytes) {
 
 WaylandClipboard::WaylandClipboard(std::unique_ptr<wayland::DataControl> control,
                                    QString keeperProgram)
-    : control_(std::move(control)), keeperProgram_(std::move(keeperProgram)) {}
+    : control_(std::move(control)),
+      drain_(wayland::drainInEventLoop(*control_)),
+      keeperProgram_(std::move(keeperProgram)) {}
 
 WaylandClipboard::~WaylandClipboard() = default;
 
@@ -56,7 +59,7 @@ std::unique_ptr<WaylandClipboard> WaylandClipboard::open(QString keeperProgram) 
 }
 
 std::optional<QString> WaylandClipboard::text() const {
-    control_->dispatchUntil(Clock::now(), [] { return false; });
+    control_->drain();
     const std::optional<std::string> text =
         control_->text(Selection::clipboard, Clock::now() + kOwnerPatience, kMaxTextBytes);
     if (!text) {
@@ -66,7 +69,7 @@ std::optional<QString> WaylandClipboard::text() const {
 }
 
 ClipboardContent WaylandClipboard::save() const {
-    control_->dispatchUntil(Clock::now(), [] { return false; });
+    control_->drain();
     ClipboardContent content;
     // Each type gets its own time, so that one slow type does not use up the others'.
     const Clock::time_point end = Clock::now() + kSavePatience;
@@ -127,7 +130,7 @@ bool WaylandClipboard::startKeeper(const ClipboardContent& content) {
         formats.push_back({toStd(format.name), toStd(format.data)});
     }
     const std::string input = wayland::encodeMimeData(formats);
-    control_->dispatchUntil(Clock::now(), [] { return false; });
+    control_->drain();
     const unsigned before = control_->changes(Selection::clipboard);
     QProcess keeper;
     keeper.setProgram(keeperProgram_);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSocketNotifier>
 #include <QString>
 #include <memory>
 
@@ -44,6 +45,7 @@ class WaylandClipboard final : public Clipboard {
     bool startKeeper(const ClipboardContent& content);
 
     std::unique_ptr<wayland::DataControl> control_;
+    std::unique_ptr<QSocketNotifier> drain_;
     QString keeperProgram_;
 };
 

@@ -5,6 +5,7 @@
 
 #include "core/logging.h"
 #include "host/wayland/data_control.h"
+#include "host/wayland/event_drain.h"
 
 namespace mirulex::host {
 namespace {
@@ -37,7 +38,9 @@ std::optional<QString> WaylandDesktop::activeSelection() {
     const wayland::Clock::time_point deadline = wayland::Clock::now() + kPrimaryPatience;
     if (!dataControl_) {
         dataControl_ = wayland::DataControl::connect(deadline);
-        if (!*dataControl_) {
+        if (*dataControl_) {
+            drain_ = wayland::drainInEventLoop(**dataControl_);
+        } else {
             qCInfo(lcCapture,
                    "The compositor has no data-control protocol: the primary "
                    "selection cannot be read");
@@ -47,7 +50,7 @@ std::optional<QString> WaylandDesktop::activeSelection() {
     if (control == nullptr || !control->hasPrimarySelection()) {
         return std::nullopt;
     }
-    control->dispatchUntil(wayland::Clock::now(), [] { return false; });
+    control->drain();
     const std::optional<std::string> text =
         control->text(wayland::Selection::primary, deadline, kMaxPrimaryBytes);
     if (!text) {

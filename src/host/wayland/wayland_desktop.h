@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSocketNotifier>
 #include <memory>
 
 #include "host/atspi/accessibility_switch.h"
@@ -64,6 +65,7 @@ class WaylandDesktop final : public Desktop {
     // Connected at the first read of the primary selection; nothing when the compositor has no
     // data-control protocol.
     std::optional<std::unique_ptr<wayland::DataControl>> dataControl_;
+    std::unique_ptr<QSocketNotifier> drain_;
 };
 
 }  // namespace mirulex::host
