@@ -42,7 +42,7 @@ for target in index_file edict dictd request_decoding clipboard_keeper; do
 done
 "$out/fuzz/tests/fuzz/index_seed" "$corpus/index_file/seed"
 fuzz() {
-    echo "fuzzing the $1 reader for $seconds s"
+    echo "fuzzing $1 for $seconds s"
     log="$out/fuzz/$1.log"
     if ! UBSAN_OPTIONS=halt_on_error=1 $2 "$out/fuzz/tests/fuzz/${1}_fuzz" \
         -max_total_time="$seconds" -rss_limit_mb=4096 -print_final_stats=1 \

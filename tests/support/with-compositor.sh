@@ -24,7 +24,18 @@ cleanup() {
         kill "$compositor" 2>/dev/null || true
         wait "$compositor" 2>/dev/null || true
     fi
-    [[ -z $user ]] || userdel "$user" 2>/dev/null || true
+    if [[ -n $user ]]; then
+        # What sway started as its user (Xwayland, the program bound to the shortcut) may
+        # outlive it, and a user with processes cannot be removed.
+        for _ in $(seq 50); do
+            pids=$(pgrep -u "$user" || true)
+            [[ -z $pids ]] && break
+            # shellcheck disable=SC2086
+            kill -KILL $pids 2>/dev/null || true
+            sleep 0.1
+        done
+        userdel "$user" 2>/dev/null || echo "with-compositor: user $user not removed" >&2
+    fi
     rm -rf "$scratch"
 }
 trap cleanup EXIT INT TERM
