@@ -12,6 +12,8 @@
 //                        service takes for --service-prefix followed by the same text
 //   --lookup-key KEY     (F1)   --texts A,B   (cat,dog)   --service-prefix URL (without it,
 //                        no service time is reported)
+//   --focus-key KEY      pressed before each lookup's text, for a program whose search field
+//                        gives the focus away once it has looked a word up
 //   --result-top Y       results are what is drawn at or below Y in the window (78)
 //   --result-quiet-ms N  a result is drawn once what shows there stays the same for N ms (300)
 //   --idle-s S           after --idle-settle-ms (3000), measure S seconds of idle
@@ -51,6 +53,7 @@ struct Options {
     std::string pasteKey;
     int lookups = 0;
     std::string lookupKey = "F1";
+    std::string focusKey;
     std::vector<std::string> texts{"cat", "dog"};
     std::string servicePrefix;
     int resultTop = 78;
@@ -97,6 +100,8 @@ Options parseOptions(int argc, char** argv) {
             options.lookups = std::stoi(value());
         } else if (name == "--lookup-key") {
             options.lookupKey = value();
+        } else if (name == "--focus-key") {
+            options.focusKey = value();
         } else if (name == "--texts") {
             options.texts = splitAtCommas(value());
         } else if (name == "--service-prefix") {
@@ -238,6 +243,9 @@ void measureLookups(WindowWatch& watch, Child& child, const Options& options) {
     requireFocus(watch, child, Clock::now() + seconds(options.timeoutS));
     for (int run = 0; run < options.lookups; ++run) {
         const std::string& text = options.texts[run % options.texts.size()];
+        if (!options.focusKey.empty()) {
+            watch.pressKey(options.focusKey);
+        }
         watch.pressKey("ctrl+a");
         if (options.pasteTexts) {
             putOnClipboard(text);

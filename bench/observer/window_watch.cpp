@@ -116,7 +116,9 @@ void WindowWatch::considerWindow(Window window) {
         return;
     }
     XWindowAttributes attributes{};
-    if (XGetWindowAttributes(display_, window, &attributes) == 0) {
+    // Pop-ups (a completion list, a menu, a tooltip) are no window of the program's own.
+    if (XGetWindowAttributes(display_, window, &attributes) == 0 ||
+        attributes.override_redirect != False) {
         return;
     }
     Tracked tracked;
@@ -187,6 +189,20 @@ bool WindowWatch::hasFocus() const {
     Window focus = 0;
     int revert = 0;
     XGetInputFocus(display_, &focus, &revert);
+    // GTK gives the focus to a small child of its top-level window.
+    while (latest_ != 0 && focus != latest_ && focus > PointerRoot) {
+        Window root = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree(display_, focus, &root, &parent, &children, &count) == 0) {
+            return false;
+        }
+        if (children != nullptr) {
+            XFree(children);
+        }
+        focus = parent == root ? None : parent;
+    }
     return latest_ != 0 && focus == latest_;
 }
 

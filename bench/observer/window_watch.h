@@ -40,7 +40,7 @@ class WindowWatch {
     // How many windows of the process were mapped: more than one when one was made anew.
     [[nodiscard]] int mappedWindows() const { return mappedWindows_; }
 
-    // True when the latest framed window has the keyboard focus.
+    // True when the latest framed window or a window inside it has the keyboard focus.
     [[nodiscard]] bool hasFocus() const;
 
     // Runs `action` (a key press), then returns the time of the last drawing that changed what
