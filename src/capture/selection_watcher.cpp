@@ -26,6 +26,7 @@ SelectionWatcher::SelectionWatcher(host::Desktop& desktop, OwnWindow ownWindow,
 }
 
 void SelectionWatcher::setEnabled(bool enabled) {
+    desktop_.followActiveSelection(enabled);
     if (enabled) {
         tm_.start();
     } else {
@@ -34,6 +35,10 @@ void SelectionWatcher::setEnabled(bool enabled) {
 }
 
 void SelectionWatcher::tick() {
+    if (!desktop_.capabilities().windows) {
+        tickOnActiveSelection();
+        return;
+    }
     const QPoint point = desktop_.cursorPosition();
     const host::WindowId window = desktop_.windowFromPoint(point);
     if (window == 0) {
@@ -45,6 +50,21 @@ void SelectionWatcher::tick() {
     }
     if (const auto selection = desktop_.documentSelection(window, point)) {
         setInputText_(capturedText(selectionText(*selection)));
+    }
+}
+
+// Without windows to look at (Wayland) the desktop says when the active window's selection
+// changed, which is the cheap check. A document's empty selection empties the pane, as over a
+// page on X11; a text field with nothing selected (the user only moved the caret) changes nothing.
+void SelectionWatcher::tickOnActiveSelection() {
+    const std::optional<host::ActiveSelection> selection = desktop_.changedActiveSelection();
+    if (!selection) {
+        return;
+    }
+    if (selection->document) {
+        setInputText_(capturedText(selectionText(*selection->document)));
+    } else if (!selection->field.isEmpty()) {
+        setInputText_(capturedText(selection->field));
     }
 }
 

@@ -13,7 +13,9 @@ namespace mirulex {
 [[nodiscard]] QString selectionText(const host::DocumentSelection& selection);
 
 // Every 100 ms while on, copies the text selected in the web page under the mouse into the
-// input pane, when that page's window is in front and is not the program's own.
+// input pane, when that page's window is in front and is not the program's own. On a desktop
+// that shows no windows but tells of selection changes (Wayland), copies the selection of the
+// active window's focused object instead, of a document or a text field, when it changed.
 class SelectionWatcher : public QObject {
     Q_OBJECT
   public:
@@ -32,6 +34,8 @@ class SelectionWatcher : public QObject {
     void tick();
 
   private:
+    void tickOnActiveSelection();
+
     host::Desktop& desktop_;
     OwnWindow ownWindow_;
     TextSink setInputText_;

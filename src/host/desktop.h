@@ -25,6 +25,9 @@ struct DesktopCapabilities {
     // The program's own window has a position on the screen that it can read and set (not on
     // Wayland, where the compositor alone places windows).
     bool windowPositions = false;
+    // It tells when the active window, its focused object or the text selected there changed
+    // (changedActiveSelection), without asking every application each time.
+    bool selectionChanges = false;
 };
 
 // The deepest accessible object at a point of another application.
@@ -39,6 +42,13 @@ struct AccessibleObject {
 struct DocumentSelection {
     QString top;
     QStringList frames;
+};
+
+// What the focused object of the active window holds selected: the selection of the web
+// document it is in, or, outside any document, the selected text of a text field.
+struct ActiveSelection {
+    std::optional<DocumentSelection> document;
+    QString field;
 };
 
 // The parts of the desktop that the launch capture and the window probes need: synthesized
@@ -84,6 +94,16 @@ class Desktop {
     // The text selected in the focused object of the active window, read without keys and
     // without the clipboard; nothing when nothing is selected there or the desktop cannot tell.
     [[nodiscard]] virtual std::optional<QString> activeSelection() = 0;
+    // Starts or stops following changes of the active window's selection. Only a desktop that
+    // has selectionChanges follows them.
+    virtual void followActiveSelection(bool /*on*/) {}
+    // While followed: the selection of the active window of another application than the
+    // program, when the active window, its focused object or its selection changed since the
+    // last call (the first call reads it anyway); nothing when nothing changed, the program's own
+    // window is active, or the focused object is neither in a document nor a text field.
+    [[nodiscard]] virtual std::optional<ActiveSelection> changedActiveSelection() {
+        return std::nullopt;
+    }
     // Asks the session to expose every application's widgets, also of those started later.
     // Returns at once; the answer is not awaited.
     virtual void switchOnAccessibility() = 0;

@@ -1,6 +1,7 @@
 #!/usr/bin/python3
-"""Prints, for one process, the name of each of its top-levels ("frame<TAB>name") and the text
-of each showing text object in them ("text<TAB>text"), as the accessibility bus gives them.
+"""Prints, for one process, the name of each of its top-levels ("frame<TAB>name", and again as
+"active<TAB>name" for the active one) and the text of each showing text object in them
+("text<TAB>text"), as the accessibility bus gives them.
 
 Used by the Wayland tests, where no X tool can read another client's window."""
 import sys
@@ -36,6 +37,8 @@ def main():
         for frame_index in range(application.get_child_count()):
             frame = application.get_child_at_index(frame_index)
             print("frame\t" + (frame.get_name() or ""))
+            if frame.get_state_set().contains(Atspi.StateType.ACTIVE):
+                print("active\t" + (frame.get_name() or ""))
             texts(frame, 0)
 
 

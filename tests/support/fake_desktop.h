@@ -9,6 +9,7 @@
 #include <QSet>
 #include <chrono>
 #include <optional>
+#include <utility>
 
 #include "host/desktop.h"
 
@@ -50,6 +51,11 @@ class FakeDesktop : public host::Desktop {
         return std::nullopt;
     }
     [[nodiscard]] std::optional<QString> activeSelection() override { return focusedSelection; }
+    void followActiveSelection(bool on) override { followsSelection = on; }
+    // Each changed selection is given once.
+    [[nodiscard]] std::optional<host::ActiveSelection> changedActiveSelection() override {
+        return std::exchange(changedSelection, std::nullopt);
+    }
     void switchOnAccessibility() override {}
     [[nodiscard]] bool isTerminalWindow(host::WindowId window) override {
         return terminals.contains(window);
@@ -68,6 +74,8 @@ class FakeDesktop : public host::Desktop {
     bool keys = true;
     bool seesWindows = true;
     std::optional<QString> focusedSelection;
+    bool followsSelection = false;
+    std::optional<host::ActiveSelection> changedSelection;
 };
 
 }  // namespace mirulex::test

@@ -161,5 +161,43 @@ TEST_F(SelectionWatcherTest, WindowWithoutDocumentOrNoWindowChangesNothing) {
     EXPECT_TRUE(written_.empty());
 }
 
+// Without windows to look at, the desktop's changed selection of the active window is written:
+// a document's even when empty, a text field's only when something is selected in it.
+TEST_F(SelectionWatcherTest, WithoutWindowsTheChangedActiveSelectionIsWritten) {
+    desktop_.seesWindows = false;
+    watcher_.setEnabled(true);
+    EXPECT_TRUE(desktop_.followsSelection);
+    struct Case {
+        const char* what;
+        std::optional<host::ActiveSelection> changed;
+        std::optional<QString> written;
+    };
+    const std::vector<Case> cases = {
+        {"a document's selection, the later frame's winning",
+         host::ActiveSelection{
+             .document = host::DocumentSelection{QStringLiteral("top"),
+                                                 {QStringLiteral("frame"), QString()}},
+             .field = {}},
+         QStringLiteral("frame")},
+        {"a document with nothing selected",
+         host::ActiveSelection{.document = host::DocumentSelection{}, .field = {}}, QString()},
+        {"a text field's selection",
+         host::ActiveSelection{.document = {}, .field = QStringLiteral("語")},
+         QStringLiteral("語")},
+        {"a text field with nothing selected", host::ActiveSelection{}, std::nullopt},
+        {"no change", std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        written_.clear();
+        desktop_.changedSelection = c.changed;
+        watcher_.tick();
+        EXPECT_EQ(written_, c.written ? std::vector<QString>{*c.written} : std::vector<QString>{})
+            << c.what;
+        EXPECT_EQ(desktop_.applicationQuestions, 0) << c.what << ": no window was asked";
+    }
+    watcher_.setEnabled(false);
+    EXPECT_FALSE(desktop_.followsSelection);
+}
+
 }  // namespace
 }  // namespace mirulex

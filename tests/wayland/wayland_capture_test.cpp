@@ -58,8 +58,8 @@ TEST_P(WaylandLaunchCapture, TakesTheSelectionSaysWhatItCannotAndKeepsThePlaceme
 
     EXPECT_TRUE(mirulex.showsText(selected));
     const QStringList shown = accessibleTexts(mirulex.pid());
-    EXPECT_TRUE(
-        shown.contains(kFrame + desktopLimitNote(host::DesktopCapabilities{.accessibility = true})))
+    EXPECT_TRUE(shown.contains(kFrame + desktopLimitNote(host::DesktopCapabilities{
+                                            .accessibility = true, .selectionChanges = true})))
         << shown.join(u'\n').toStdString();
     ASSERT_TRUE(mirulex.endsCleanly());
     const QStringList settings = session.sectionLines(QStringLiteral("Dictionary"));

@@ -218,7 +218,8 @@ TEST_P(WaylandPrimaryAtLaunch, TakesThePrimarySelectionAndLeavesTheClipboard) {
     MirulexSession session(kNoService, {QStringLiteral("Boot=1"), QStringLiteral("Activate=0"),
                                         QStringLiteral("MousePos=0")});
     CompositorClient mirulex(session.programPath(), {}, Through::Wayland, {}, true);
-    const QString note = desktopLimitNote(host::DesktopCapabilities{.accessibility = true});
+    const QString note = desktopLimitNote(
+        host::DesktopCapabilities{.accessibility = true, .selectionChanges = true});
     ASSERT_TRUE(waitUntil(
         [&] { return accessibleTexts(mirulex.pid()).contains(QStringLiteral("frame\t") + note); },
         30000))

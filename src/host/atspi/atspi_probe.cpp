@@ -7,9 +7,12 @@
 #include <QRect>
 #include <chrono>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "core/logging.h"
+#include "host/atspi/atspi_change_events.h"
+#include "host/atspi/atspi_objects.h"
 
 namespace mirulex::host {
 namespace {
@@ -23,6 +26,9 @@ constexpr int kCallTimeoutMs = 300;
 constexpr qint64 kQueryBudgetMs = 350;
 // An application that let a call time out is not asked again for this long.
 constexpr qint64 kHungPauseMs = 5000;
+// An application that answered in time but used up a query's budget is read again after this
+// long at the earliest.
+constexpr qint64 kSlowRestMs = 1000;
 // A window's document, or the knowledge that it has none, is looked up again after this long,
 // so that a page loaded later or an added frame is found.
 constexpr qint64 kDocumentLifeMs = 5000;
@@ -38,12 +44,9 @@ constexpr int kMaxWalkedObjects = 2000;
 constexpr int kMaxTextChars = 0x7FFF;
 constexpr QChar kEmbeddedObject(u'\xFFFC');
 
-struct Unref {
-    void operator()(gpointer object) const { g_object_unref(object); }
-};
-template <typename T>
-using Ref = std::unique_ptr<T, Unref>;
-using Object = Ref<AtspiAccessible>;
+using atspi::Object;
+using atspi::Ref;
+using atspi::share;
 
 QString takeString(gchar* text) {
     QString result = QString::fromUtf8(text);
@@ -360,8 +363,7 @@ Object focusedBelow(Query& query, AtspiAccessible* object) {
     }
     if (!collection) {
         int budget = kMaxWalkedObjects;
-        return focusedByWalk(query, Object(static_cast<AtspiAccessible*>(g_object_ref(object))), 0,
-                             budget);
+        return focusedByWalk(query, share(object), 0, budget);
     }
     GArray* const states = g_array_new(FALSE, FALSE, sizeof(AtspiStateType));
     const AtspiStateType focused = ATSPI_STATE_FOCUSED;
@@ -391,6 +393,64 @@ bool hasState(AtspiAccessible* object, AtspiStateType state) {
     return states != nullptr && atspi_state_set_contains(states.get(), state) != 0;
 }
 
+// The selections of the web document and of the showing frames inside it.
+DocumentSelection selectionOfDocument(Query& query, AtspiAccessible* document) {
+    DocumentSelection selection{.top = selectedText(query, document, 0), .frames = {}};
+    for (const Object& frame : objectsBelow(query, document, ATSPI_ROLE_DOCUMENT_WEB)) {
+        if (isShowing(query, frame.get())) {
+            selection.frames.push_back(selectedText(query, frame.get(), 0));
+        }
+    }
+    return selection;
+}
+
+// What the focused object holds selected: a text field its own selection, an object inside a
+// web document (the document itself, a link) the document's. A read cut short gives nothing
+// rather than part of it.
+std::optional<ActiveSelection> selectionAround(Query& query, AtspiAccessible* focused) {
+    std::optional<ActiveSelection> found;
+    if (hasState(focused, ATSPI_STATE_EDITABLE)) {
+        found = ActiveSelection{.document = std::nullopt, .field = selectedText(query, focused, 0)};
+    }
+    for (Object current = share(focused); !found && current && query.ok();) {
+        const AtspiRole role = atspi_accessible_get_role(current.get(), query.slot());
+        if (!query.check() || role == ATSPI_ROLE_FRAME || role == ATSPI_ROLE_APPLICATION) {
+            break;
+        }
+        if (role == ATSPI_ROLE_DOCUMENT_WEB) {
+            found =
+                ActiveSelection{.document = selectionOfDocument(query, current.get()), .field = {}};
+            break;
+        }
+        current = Object(atspi_accessible_get_parent(current.get(), query.slot()));
+        if (!query.check()) {
+            break;
+        }
+    }
+    return query.ok() ? found : std::nullopt;
+}
+
+// The application's active top-level, if it has one, and what its focused object holds
+// selected.
+struct FrameRead {
+    bool active = false;
+    std::optional<ActiveSelection> selection;
+};
+
+FrameRead readActiveFrame(Query& query, AtspiAccessible* application) {
+    const int frames = childCount(query, application);
+    for (int index = 0; index < frames && query.ok(); ++index) {
+        const Object frame = childAt(query, application, index);
+        if (!frame || !hasState(frame.get(), ATSPI_STATE_ACTIVE)) {
+            continue;
+        }
+        const Object focused = focusedBelow(query, frame.get());
+        return {.active = true,
+                .selection = focused ? selectionAround(query, focused.get()) : std::nullopt};
+    }
+    return {};
+}
+
 }  // namespace
 
 struct AtspiProbe::State {
@@ -398,8 +458,17 @@ struct AtspiProbe::State {
     // When each process was last looked for on the bus and not found (a toolkit without
     // accessible widgets, such as a terminal's): asking again costs a question per application.
     std::map<qint64, QElapsedTimer> absent;
-    // When each application last let a call time out.
-    std::map<qint64, QElapsedTimer> hung;
+    // The applications left alone for a while: since when, and for how long (one that let a
+    // call time out, or one that used up a query's budget answering in time).
+    struct Pause {
+        QElapsedTimer since;
+        qint64 lengthMs = 0;
+    };
+    std::map<qint64, Pause> paused;
+    // The changes the active selection is read after, and the process behind each bus name
+    // that sent one (asked of the bus itself, never of the application).
+    atspi::ChangeEvents changes;
+    std::map<std::string, qint64> busPids;
 
     // The web documents of one window: the top one and the frames in it; none when the window
     // shows no document.
@@ -431,15 +500,21 @@ struct AtspiProbe::State {
     }
 
     bool isPaused(qint64 pid) {
-        const auto found = hung.find(pid);
-        if (found == hung.end()) {
+        const auto found = paused.find(pid);
+        if (found == paused.end()) {
             return false;
         }
-        if (found->second.hasExpired(kHungPauseMs)) {
-            hung.erase(found);
+        if (found->second.since.hasExpired(found->second.lengthMs)) {
+            paused.erase(found);
             return false;
         }
         return true;
+    }
+
+    void pause(qint64 pid, qint64 lengthMs) {
+        Pause& entry = paused[pid];
+        entry.since.start();
+        entry.lengthMs = lengthMs;
     }
 
     // What a failed query says about its application: gone objects are looked up afresh, and
@@ -455,8 +530,44 @@ struct AtspiProbe::State {
                    "it is not asked again for %lld ms",
                    static_cast<long long>(pid), kCallTimeoutMs,
                    static_cast<long long>(kHungPauseMs));
-            hung[pid].start();
+            pause(pid, kHungPauseMs);
         }
+    }
+
+    qint64 pidOfBus(const std::string& bus, AtspiAccessible* source) {
+        constexpr size_t kMaxKnownBuses = 256;
+        if (const auto found = busPids.find(bus); found != busPids.end()) {
+            return found->second;
+        }
+        Query query;
+        const auto pid = static_cast<qint64>(atspi_accessible_get_process_id(source, query.slot()));
+        if (!query.check()) {
+            return 0;
+        }
+        if (busPids.size() >= kMaxKnownBuses) {
+            busPids.clear();
+        }
+        return busPids[bus] = pid;
+    }
+
+    // Every application on the bus but the program's own and those paused.
+    std::vector<std::pair<qint64, Object>> otherApplications(qint64 ownPid) {
+        std::vector<std::pair<qint64, Object>> found;
+        Query query;
+        const Object desktop(atspi_get_desktop(0));
+        const int count = childCount(query, desktop.get());
+        for (int index = 0; index < count && query.ok(); ++index) {
+            Object application = childAt(query, desktop.get(), index);
+            if (!application) {
+                continue;
+            }
+            const auto pid = static_cast<qint64>(
+                atspi_accessible_get_process_id(application.get(), query.slot()));
+            if (query.check() && pid != ownPid && !isPaused(pid)) {
+                found.emplace_back(pid, std::move(application));
+            }
+        }
+        return found;
     }
 
     AtspiAccessible* application(Query& query, qint64 pid) {
@@ -599,23 +710,7 @@ std::optional<QString> AtspiProbe::activeSelection(qint64 ownPid) {
     }
     QElapsedTimer clock;
     clock.start();
-    std::vector<std::pair<qint64, Object>> applications;
-    {
-        Query query;
-        const Object desktop(atspi_get_desktop(0));
-        const int count = childCount(query, desktop.get());
-        for (int index = 0; index < count && query.ok(); ++index) {
-            Object application = childAt(query, desktop.get(), index);
-            if (!application) {
-                continue;
-            }
-            const auto pid = static_cast<qint64>(
-                atspi_accessible_get_process_id(application.get(), query.slot()));
-            if (query.check() && pid != ownPid && !state_->isPaused(pid)) {
-                applications.emplace_back(pid, std::move(application));
-            }
-        }
-    }
+    const std::vector<std::pair<qint64, Object>> applications = state_->otherApplications(ownPid);
     // The active frame's selection; without one (our own window is active), that of a frame
     // whose focused object holds a selection.
     std::optional<QString> other;
@@ -647,6 +742,60 @@ std::optional<QString> AtspiProbe::activeSelection(qint64 ownPid) {
         state_->settle(query, pid);
     }
     return other;
+}
+
+void AtspiProbe::followActiveSelection(bool on) {
+    if (!on || state_->join()) {
+        state_->changes.listen(on);
+    }
+}
+
+std::optional<ActiveSelection> AtspiProbe::changedActiveSelection(qint64 ownPid) {
+    if (!state_->changes.pending()) {
+        return std::nullopt;
+    }
+    atspi::ChangeEvents::Changes changes = state_->changes.take();
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<std::pair<qint64, Object>> applications;
+    if (changes.everywhere) {
+        applications = state_->otherApplications(ownPid);
+    }
+    for (auto& [bus, source] : changes.sources) {
+        const qint64 pid = state_->pidOfBus(bus, source.get());
+        if (pid <= 0 || pid == ownPid) {
+            continue;
+        }
+        // Read once the application may be asked again, unless it changes again before.
+        if (state_->isPaused(pid)) {
+            state_->changes.keep(bus, std::move(source));
+            continue;
+        }
+        Query query;
+        Object application(atspi_accessible_get_application(source.get(), query.slot()));
+        if (query.check() && application) {
+            applications.emplace_back(pid, std::move(application));
+        }
+        state_->settle(query, pid);
+    }
+    for (const auto& [pid, application] : applications) {
+        if (clock.hasExpired(kActiveSearchBudgetMs)) {
+            break;
+        }
+        Query query;
+        FrameRead read = readActiveFrame(query, application.get());
+        state_->settle(query, pid);
+        // Answers that each came in time but together used up the budget (a slow application,
+        // or a loaded machine) would cost as much on every change: its next change is read only
+        // after a rest, so that most of the program's time stays its own.
+        if (!query.ok() && !query.failed()) {
+            state_->pause(pid, kSlowRestMs);
+        }
+        if (read.active) {
+            return std::move(read.selection);
+        }
+    }
+    return std::nullopt;
 }
 
 bool AtspiProbe::hasTerminal(const Target& target) {

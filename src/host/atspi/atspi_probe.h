@@ -38,6 +38,15 @@ class AtspiProbe {
     // ownPid; when no other process has the active one (the program's own window is active),
     // the selection of a top-level whose focused object holds one. Nothing when none does.
     [[nodiscard]] std::optional<QString> activeSelection(qint64 ownPid);
+    // Starts or stops following the events that tell when changedActiveSelection() has
+    // something new to read.
+    void followActiveSelection(bool on);
+    // While followed: what the focused object of the active top-level of another process than
+    // ownPid holds selected, read only after the active top-level, the focus or a selection
+    // changed (the first call after following starts reads anyway). Nothing when nothing
+    // changed, when ownPid's window is active, or when the focused object is in no document and
+    // no text field.
+    [[nodiscard]] std::optional<ActiveSelection> changedActiveSelection(qint64 ownPid);
     // True when the target's top-level holds a terminal.
     [[nodiscard]] bool hasTerminal(const Target& target);
 

@@ -59,6 +59,10 @@ std::optional<QString> WaylandDesktop::activeSelection() {
     return QString::fromUtf8(text->data(), static_cast<qsizetype>(text->size()));
 }
 
+std::optional<ActiveSelection> WaylandDesktop::changedActiveSelection() {
+    return atspi_.changedActiveSelection(QCoreApplication::applicationPid());
+}
+
 void WaylandDesktop::switchOnAccessibility() {
     accessibility_.switchOn();
 }

@@ -15,8 +15,8 @@ class DataControl;
 // The Wayland desktop: the compositor shows the program neither other windows, nor the pointer
 // outside its own window, nor its own window's place on the screen, and takes no synthesized
 // keys without asking the user. What other applications expose on the accessibility bus is
-// still readable: the text selected in the active window, and where the compositor offers a
-// data-control protocol, the seat's primary selection.
+// still readable: the text selected in the active window, and when it changes; and where the
+// compositor offers a data-control protocol, the seat's primary selection.
 class WaylandDesktop final : public Desktop {
   public:
     WaylandDesktop();
@@ -38,7 +38,7 @@ class WaylandDesktop final : public Desktop {
     void processPendingEvents() override;
 
     [[nodiscard]] DesktopCapabilities capabilities() const override {
-        return {.accessibility = true};
+        return {.accessibility = true, .selectionChanges = true};
     }
     [[nodiscard]] WindowId foregroundWindow() const override { return 0; }
     [[nodiscard]] WindowId fGetRootWindow(WindowId window) const override { return window; }
@@ -52,6 +52,8 @@ class WaylandDesktop final : public Desktop {
     // The focused object's selection through the accessibility bus, else the seat's primary
     // selection.
     [[nodiscard]] std::optional<QString> activeSelection() override;
+    void followActiveSelection(bool on) override { atspi_.followActiveSelection(on); }
+    [[nodiscard]] std::optional<ActiveSelection> changedActiveSelection() override;
     // Sets org.a11y.Status IsEnabled on the session bus, until the desktop is destroyed.
     void switchOnAccessibility() override;
     [[nodiscard]] bool isTerminalWindow(WindowId /*window*/) override { return false; }

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QtGlobal>
+#include <map>
+#include <string>
+
+#include "host/atspi/atspi_objects.h"
+
+namespace mirulex::host::atspi {
+
+// Listens on the accessibility bus for the events that tell that a top-level became active, that
+// an object took the focus or that a text selection changed, and keeps, per application, the
+// object the last one came from. The events arrive with the program's event loop. Applications
+// send them only while someone listens, so listening is switched on only while needed.
+class ChangeEvents {
+  public:
+    ChangeEvents() = default;
+    ~ChangeEvents();
+    Q_DISABLE_COPY_MOVE(ChangeEvents)
+
+    // Starting counts as a change everywhere: the first take() says so.
+    void listen(bool on);
+    [[nodiscard]] bool listening() const { return listener_ != nullptr; }
+
+    // What changed since the last take(); the calls in between cost nothing else.
+    struct Changes {
+        // Every application may have changed (listening just started, or too many changed).
+        bool everywhere = false;
+        // The bus name of each application that changed, with the object its last event named.
+        std::map<std::string, Object> sources;
+        [[nodiscard]] bool empty() const { return !everywhere && sources.empty(); }
+    };
+    [[nodiscard]] bool pending() const { return !changes_.empty(); }
+    [[nodiscard]] Changes take();
+    // Keeps a change taken but not read yet for the next take(), unless a newer one came.
+    void keep(const std::string& bus, Object source);
+
+  private:
+    static void onEvent(AtspiEvent* event, void* self);
+    void note(AtspiEvent* event);
+    // A newer change of an application replaces the one kept; an older one is dropped.
+    void add(const std::string& bus, Object source, bool newer);
+
+    AtspiEventListener* listener_ = nullptr;
+    Changes changes_;
+};
+
+}  // namespace mirulex::host::atspi
