@@ -5,6 +5,7 @@
 #include "capture/captured_text.h"
 #include "capture/cursor_text.h"
 #include "capture/mod_clipboard.h"
+#include "core/logging.h"
 #include "core/mod_ini.h"
 #include "core/settings_keys.h"
 
@@ -18,6 +19,7 @@ namespace {
 bool copyByKeys(host::Desktop& desktop, host::Clipboard& clipboard, LaunchCapture& capture) {
     host::ClipboardContent saved = clipboard.save();
     if (!saved.whole) {
+        qCInfo(lcCapture, "The clipboard could not be saved whole, so no keys are pressed to copy");
         return false;
     }
     capture.savedClipboard = std::move(saved);
