@@ -44,8 +44,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-start_service "$scratch/service.out" "$build/libexec/mirulex/mirulex-local-service" --port 0 --demo ||
-    { echo "the local service did not start" >&2; exit 1; }
+start_service "$scratch/service.out" "$build/libexec/mirulex/mirulex-local-service" \
+    --port 0 --demo || { echo "the local service did not start" >&2; exit 1; }
 
 app="$scratch/mirulex"
 copy_program "$app"
