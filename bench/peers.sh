@@ -46,13 +46,7 @@ fi
 observer="$build/bench/mirulex-bench-observer"
 bare="$build/bench/mirulex-bench-bare-window"
 service="$build/libexec/mirulex/mirulex-local-service"
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/mirulex-peers.XXXXXX")
-service_pid=""
-cleanup() {
-    [[ -n $service_pid ]] && kill "$service_pid" 2>/dev/null
-    rm -rf "$scratch"
-}
-trap cleanup EXIT
+scratch_folder mirulex-peers
 # The peers keep their settings under the home folder too.
 export HOME="$scratch/home"
 mkdir -p "$HOME"

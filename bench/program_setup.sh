@@ -1,5 +1,17 @@
-# Sourced by the benchmarks that start Mirulex: the local service it asks, and a copy of the
-# program from the build ($build) to start.
+# Sourced by the benchmarks that start Mirulex: a scratch folder, the local service it asks, and
+# a copy of the program from the build ($build) to start.
+
+# scratch_folder NAME: sets scratch to a new temporary folder, removed at exit together with the
+# service that start_service started.
+scratch_folder() {
+    scratch=$(mktemp -d "${TMPDIR:-/tmp}/$1.XXXXXX")
+    service_pid=""
+    trap remove_scratch EXIT
+}
+remove_scratch() {
+    [[ -n $service_pid ]] && kill "$service_pid" 2>/dev/null
+    rm -rf "$scratch"
+}
 
 # start_service OUT COMMAND...: starts the service in the background with its output in OUT, and
 # sets service_pid, and base to the address it listens on. Fails when it never says one.

@@ -36,13 +36,7 @@ fi
 
 observer="$build/bench/mirulex-bench-observer"
 bare="$build/bench/mirulex-bench-bare-window"
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/mirulex-bench.XXXXXX")
-service_pid=""
-cleanup() {
-    [[ -n $service_pid ]] && kill "$service_pid" 2>/dev/null
-    rm -rf "$scratch"
-}
-trap cleanup EXIT
+scratch_folder mirulex-bench
 
 start_service "$scratch/service.out" "$build/libexec/mirulex/mirulex-local-service" \
     --port 0 --demo || { echo "the local service did not start" >&2; exit 1; }
