@@ -41,6 +41,9 @@ std::optional<TextField> parseTextField(const QString& markup) {
 }
 
 void WebTextDocument::createStyleSheet(const QString& href, const QString& cssText) {
+    // Every page build writes its sheet again: the new one replaces the old of that name, so a
+    // long session keeps one sheet per name.
+    std::erase_if(styleSheets_, [&href](const StyleSheet& sheet) { return sheet.href == href; });
     styleSheets_.push_back({.href = href, .cssText = cssText});
 }
 

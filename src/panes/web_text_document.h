@@ -24,7 +24,7 @@ struct TextField {
 class WebTextDocument {
   public:
     void createStyleSheet(const QString& href, const QString& cssText);
-    // Sheets in the order they were added; the last one decides.
+    // One sheet per name, in the order they were last written; the last one decides.
     [[nodiscard]] const std::vector<StyleSheet>& styleSheets() const { return styleSheets_; }
 
     void setBodyInnerHtml(const QString& markup);

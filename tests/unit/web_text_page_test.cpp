@@ -119,15 +119,25 @@ TEST_F(WebTextPageTest, BuildWritesTheWholePage) {
     EXPECT_TRUE(page.field()->readOnly);
 }
 
-TEST_F(WebTextPageTest, EveryBuildAddsOneSheetAndTheLastDecides) {
+TEST_F(WebTextPageTest, RebuildsReplaceTheSheetAndTheLastDecides) {
     loadAndBuild();
-    for (int height = 2; height <= 10; ++height) {
-        page.build(static_cast<float>(height), 41);
+    for (int size = 2; size <= 500; ++size) {
+        page.build(static_cast<float>(size), 41);
     }
     const auto& sheets = page.document()->styleSheets();
-    ASSERT_EQ(sheets.size(), 10U);
-    EXPECT_EQ(sheets.front().cssText, pageStyleText(kFontSize, 41, {}, QStringLiteral("#FFFFFF")));
-    EXPECT_EQ(parseFieldStyle(sheets.back().cssText).fontSizePx, 10);
+    ASSERT_EQ(sheets.size(), 1U);
+    EXPECT_EQ(parseFieldStyle(sheets.back().cssText).fontSizePx, 500);
+}
+
+TEST(WebTextDocument, ASheetOfAnotherNameStaysAndTheRewrittenOneComesLast) {
+    WebTextDocument document;
+    document.createStyleSheet(QStringLiteral("a.css"), QStringLiteral("a1"));
+    document.createStyleSheet(QStringLiteral("b.css"), QStringLiteral("b"));
+    document.createStyleSheet(QStringLiteral("a.css"), QStringLiteral("a2"));
+    const auto& sheets = document.styleSheets();
+    ASSERT_EQ(sheets.size(), 2U);
+    EXPECT_EQ(sheets.front().cssText, QStringLiteral("b"));
+    EXPECT_EQ(sheets.back().cssText, QStringLiteral("a2"));
 }
 
 TEST_F(WebTextPageTest, ReadingTextKeepsWhatWasTyped) {
