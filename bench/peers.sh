@@ -15,6 +15,8 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${MIRULEX_BUILD_DIR:-$root/build}"
 # shellcheck source=bench/figures.sh
 source "$root/bench/figures.sh"
+# shellcheck source=bench/program_setup.sh
+source "$root/bench/program_setup.sh"
 
 runs=9 lookups=36
 while (($#)); do
@@ -44,13 +46,7 @@ fi
 observer="$build/bench/mirulex-bench-observer"
 bare="$build/bench/mirulex-bench-bare-window"
 service="$build/libexec/mirulex/mirulex-local-service"
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/mirulex-peers.XXXXXX")
-service_pid=""
-cleanup() {
-    [[ -n $service_pid ]] && kill "$service_pid" 2>/dev/null
-    rm -rf "$scratch"
-}
-trap cleanup EXIT
+scratch_folder mirulex-peers
 # The peers keep their settings under the home folder too.
 export HOME="$scratch/home"
 mkdir -p "$HOME"
@@ -168,18 +164,10 @@ gd_headword_bytes=$(find "$gd_index" -maxdepth 1 -type f ! -name '*_FTS*' -print
 gjiten_data_bytes=$(stat -c %s /usr/share/gjiten/dics/edict)
 
 # --- Mirulex's service and settings ------------------------------------------------------------
-"$service" --port 0 --index "$scratch/mirulex.index" >"$scratch/service.out" 2>>"$scratch/log" &
-service_pid=$!
-for _ in $(seq 100); do grep -q listening "$scratch/service.out" 2>/dev/null && break; sleep 0.05; done
-base=$(sed -n 's/^listening on //p' "$scratch/service.out")
-[[ -n $base ]] || { echo "peers.sh: the local service did not start" >&2; exit 1; }
-# A copy of the program whose folder holds its own settings file, its parts linked beside it.
+start_service "$scratch/service.out" "$service" --port 0 --index "$scratch/mirulex.index" \
+    2>>"$scratch/log" || { echo "peers.sh: the local service did not start" >&2; exit 1; }
 app="$scratch/mirulex"
-mkdir -p "$app/bin"
-cp "$build/bin/mirulex" "$app/bin/"
-for folder in libexec share; do
-    [[ -d $build/$folder ]] && ln -s "$build/$folder" "$app/$folder"
-done
+copy_program "$app"
 {
     printf '[Dictionary]\nBoot=0\nActivate=0\nMousePos=0\n[Services]\n'
     for name in Translation Dictionary LanguageIdentification Encyclopedia; do

@@ -11,6 +11,10 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${MIRULEX_BUILD_DIR:-$root/build}"
+# shellcheck source=bench/figures.sh
+source "$root/bench/figures.sh"
+# shellcheck source=bench/program_setup.sh
+source "$root/bench/program_setup.sh"
 
 runs=21 idle=30 lookups=40 first=5
 while (($#)); do
@@ -32,29 +36,13 @@ fi
 
 observer="$build/bench/mirulex-bench-observer"
 bare="$build/bench/mirulex-bench-bare-window"
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/mirulex-bench.XXXXXX")
-service_pid=""
-cleanup() {
-    [[ -n $service_pid ]] && kill "$service_pid" 2>/dev/null
-    rm -rf "$scratch"
-}
-trap cleanup EXIT
+scratch_folder mirulex-bench
 
-"$build/libexec/mirulex/mirulex-local-service" --port 0 --demo >"$scratch/service.out" &
-service_pid=$!
-for _ in $(seq 100); do grep -q listening "$scratch/service.out" 2>/dev/null && break; sleep 0.05; done
-base=$(sed -n 's/^listening on //p' "$scratch/service.out")
-[[ -n $base ]] || { echo "the local service did not start" >&2; exit 1; }
+start_service "$scratch/service.out" "$build/libexec/mirulex/mirulex-local-service" \
+    --port 0 --demo || { echo "the local service did not start" >&2; exit 1; }
 
-# A copy of the program whose folder holds its own settings file; the rest of the build's
-# installed layout (libexec/mirulex/ with the program's helpers and modules, share/) is linked
-# beside it, where the program looks for its parts.
 app="$scratch/mirulex"
-mkdir -p "$app/bin"
-cp "$build/bin/mirulex" "$app/bin/"
-for folder in libexec share; do
-    [[ -d $build/$folder ]] && ln -s "$build/$folder" "$app/$folder"
-done
+copy_program "$app"
 mirulex="$app/bin/mirulex"
 
 # Written before every start, so that each one reads the same settings. The service is the
@@ -77,20 +65,6 @@ observe() {
         exit 1
     fi
 }
-
-# values NAME FILE: the figure's values, one a line.
-values() { sed -n "s/^$1 //p" "$2"; }
-
-# Sorted values in, "median min max" out.
-spread() {
-    sort -n | awk '{ v[NR] = $1 } END { if (NR) printf "%.1f %.1f %.1f\n", v[int((NR + 1) / 2)], v[1], v[NR] }'
-}
-# Sorted values in, the nearest-rank percentile P out.
-percentile() {
-    sort -n | awk -v p="$1" '{ v[NR] = $1 } END { i = int(NR * p / 100 + 0.999); if (i < 1) i = 1; if (NR) printf "%.2f", v[i] }'
-}
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else printf "-" }'; }
-mib() { awk -v k="$1" 'BEGIN { printf "%.0f", k / 1024 }'; }
 
 # exec to the first full frame, each program in turn and the order swapped every run.
 startups() {

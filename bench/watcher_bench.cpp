@@ -14,7 +14,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QWidget>
-#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -22,6 +21,7 @@
 #include "capture/cursor_text.h"
 #include "capture/selection_watcher.h"
 #include "host/x11/x11_desktop.h"
+#include "watcher_bench_support.h"
 #include "x11/e2e_session.h"
 #include "x11/peers.h"
 
@@ -29,6 +29,7 @@ namespace {
 
 using namespace mirulex;
 using namespace mirulex::test;
+using namespace mirulex::bench;
 
 constexpr int kTicks = 300;
 constexpr int kTicksPerRound = 30;
@@ -40,45 +41,11 @@ constexpr int kCpuRounds = 3;
 constexpr int kCpuWindowMs = 5000;
 constexpr int kSettleMs = 10000;
 
-const std::map<std::string, std::string> kPages = {
-    {"/",
-     R"(<!doctype html><html><head><meta charset="utf-8"><title>Bench page</title></head>
-<body><h1>Bench heading</h1><p id="words">Some words of a page, 日本語の文も少し。</p>
-<script>
-document.addEventListener('keydown', event => {
-  if (event.key !== '1') return;
-  const text = document.getElementById('words').firstChild;
-  const range = document.createRange();
-  range.setStart(text, 0);
-  range.setEnd(text, 4);
-  getSelection().removeAllRanges();
-  getSelection().addRange(range);
-});
-</script></body></html>)"},
-};
-
-struct Figures {
-    double p50 = 0;
-    double p95 = 0;
-};
-
-Figures percentiles(std::vector<double> milliseconds) {
-    std::sort(milliseconds.begin(), milliseconds.end());
-    const auto at = [&](double share) {
-        return milliseconds.at(
-            static_cast<size_t>(share * static_cast<double>(milliseconds.size() - 1)));
-    };
-    return {at(0.5), at(0.95)};
-}
-
 // Times each run of the work, after a few that fill the caches, and adds the times to the list.
 void timeEach(int count, std::vector<double>& times, const std::function<void()>& work) {
     constexpr int kWarmUp = 3;
     for (int index = 0; index < count + kWarmUp; ++index) {
-        QElapsedTimer clock;
-        clock.start();
-        work();
-        const double elapsed = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        const double elapsed = timed(work);
         if (index >= kWarmUp) {
             times.push_back(elapsed);
         }
@@ -160,18 +127,11 @@ class Program {
     QProcess process_;
 };
 
-void printTick(const char* what, const Figures& figures, const Figures& floor) {
-    std::printf(
-        "  %-40s p50 %6.3f ms  p95 %6.3f ms  | floor p50 %6.3f  p95 %6.3f  (x%.1f, x%.1f)\n", what,
-        figures.p50, figures.p95, floor.p50, floor.p95, figures.p50 / floor.p50,
-        figures.p95 / floor.p95);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     const QApplication app(argc, argv);
-    const PageServer pages(kPages);
+    const PageServer pages(kSelectingPages);
     const std::unique_ptr<Peer> firefox =
         startFirefox(pages.url(QStringLiteral("/")), QRect(520, 10, 740, 380));
     const std::unique_ptr<Peer> chromium =

@@ -5,16 +5,14 @@
 // program's own window, which ends after the cheap checks.
 // Run it through bench/watcher_bench_wayland.sh, which gives it weston and the accessibility bus.
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QProcess>
-#include <algorithm>
 #include <cstdio>
-#include <functional>
 #include <vector>
 
 #include "capture/selection_watcher.h"
 #include "host/wayland/wayland_desktop.h"
+#include "watcher_bench_support.h"
 #include "x11/e2e_session.h"
 #include "x11/peers.h"
 
@@ -22,6 +20,7 @@ namespace {
 
 using namespace mirulex;
 using namespace mirulex::test;
+using namespace mirulex::bench;
 
 constexpr int kRounds = 30;
 constexpr int kIdleTicksPerRound = 10;
@@ -30,50 +29,6 @@ constexpr int kIdleTicksPerRound = 10;
 constexpr int kSettleMs = 150;
 constexpr int kFieldRounds = 10;
 constexpr int kFieldSettleMs = 2500;
-
-const std::map<std::string, std::string> kPages = {
-    {"/",
-     R"(<!doctype html><html><head><meta charset="utf-8"><title>Bench page</title></head>
-<body><h1>Bench heading</h1><p id="words">Some words of a page, 日本語の文も少し。</p>
-<script>
-document.addEventListener('keydown', event => {
-  const text = document.getElementById('words').firstChild;
-  const range = document.createRange();
-  range.setStart(text, 0);
-  range.setEnd(text, event.key === '1' ? 4 : 10);
-  getSelection().removeAllRanges();
-  getSelection().addRange(range);
-});
-</script></body></html>)"},
-};
-
-struct Figures {
-    double p50 = 0;
-    double p95 = 0;
-};
-
-Figures percentiles(std::vector<double> milliseconds) {
-    std::sort(milliseconds.begin(), milliseconds.end());
-    const auto at = [&](double share) {
-        return milliseconds.at(
-            static_cast<size_t>(share * static_cast<double>(milliseconds.size() - 1)));
-    };
-    return {at(0.5), at(0.95)};
-}
-
-double timed(const std::function<void()>& work) {
-    QElapsedTimer clock;
-    clock.start();
-    work();
-    return static_cast<double>(clock.nsecsElapsed()) / 1e6;
-}
-
-void printTick(const char* what, const Figures& figures, const Figures& floor) {
-    std::printf(
-        "  %-44s p50 %7.3f ms  p95 %7.3f ms  | floor p50 %6.3f  p95 %6.3f  (x%.1f, x%.1f)\n", what,
-        figures.p50, figures.p95, floor.p50, floor.p95, figures.p50 / floor.p50,
-        figures.p95 / floor.p95);
-}
 
 }  // namespace
 
@@ -92,15 +47,17 @@ int main(int argc, char** argv) {
         desktop, [] { return host::WindowId{0}; }, [&](const QString& text) { written = text; });
     watcher.setEnabled(true);
     watcher.tm().disconnect();
-    const auto ownChange = [&](int round) {
+    // A tick after a selection change in the program's own window.
+    const auto floorTick = [&](int round) {
         own.setSelection(0, 3 + round % 5);
         pause(kSettleMs);
+        return timed([&] { watcher.tick(); });
     };
 
     qputenv("MOZ_ENABLE_WAYLAND", "1");
     qputenv("GDK_BACKEND", "wayland");
     qputenv("GNOME_ACCESSIBILITY", "1");
-    const PageServer pages(kPages);
+    const PageServer pages(kSelectingPages);
     const std::unique_ptr<Peer> firefox =
         startFirefox(pages.url(QStringLiteral("/")), QRect(0, 0, 900, 600));
     if (!accessibleCentre(firefox->pid(), QStringLiteral("HEADING"), QStringLiteral("Bench"))) {
@@ -119,8 +76,7 @@ int main(int argc, char** argv) {
     std::vector<double> readTimes;
     bool wordSeen = false;
     for (int round = 0; round < kRounds; ++round) {
-        ownChange(round);
-        floorTimes.push_back(timed([&] { watcher.tick(); }));
+        floorTimes.push_back(floorTick(round));
         pressKeys({round % 2 == 0 ? QStringLiteral("1") : QStringLiteral("2")});
         pause(kSettleMs);
         readTimes.push_back(timed([&] { watcher.tick(); }));
@@ -140,8 +96,7 @@ int main(int argc, char** argv) {
     std::vector<double> fieldTimes;
     bool fieldSeen = true;
     for (int round = 0; round < kFieldRounds; ++round) {
-        ownChange(round);
-        fieldFloor.push_back(timed([&] { watcher.tick(); }));
+        fieldFloor.push_back(floorTick(round));
         QProcess gtk;
         const QString expected = QStringLiteral("GTK field %1").arg(round);
         gtk.start(QStringLiteral("zenity"),

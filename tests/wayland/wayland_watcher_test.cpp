@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "capture/captured_text.h"
+#include "support/selecting_page.h"
 #include "wayland/wayland_clients.h"
 #include "x11/e2e_session.h"
 #include "x11/peers.h"
@@ -18,38 +19,7 @@ using namespace Qt::StringLiterals;
 
 const QString kNoService = QStringLiteral("http://127.0.0.1:9");
 
-// Keys the page answers by selecting: 1 a word, 2 a Japanese word, 3 a word and a word in the
-// frame, 0 nothing.
-const std::map<std::string, std::string> kPages = {
-    {"/",
-     R"(<!doctype html><html><head><meta charset="utf-8"><title>Watched page</title></head>
-<body><h1>Watched heading</h1>
-<p id="words">First words of 日本語の単語 here.</p>
-<iframe id="frame" src="/frame" width="300" height="60"></iframe>
-<script>
-function select(doc, id, word) {
-  const text = doc.getElementById(id).firstChild;
-  const start = text.data.indexOf(word);
-  const range = doc.createRange();
-  range.setStart(text, start);
-  range.setEnd(text, start + word.length);
-  const selection = doc.defaultView.getSelection();
-  selection.removeAllRanges();
-  selection.addRange(range);
-}
-document.addEventListener('keydown', event => {
-  const frame = document.getElementById('frame').contentDocument;
-  frame.getSelection().removeAllRanges();
-  if (event.key === '0') getSelection().removeAllRanges();
-  if (event.key === '1') select(document, 'words', 'First');
-  if (event.key === '2') select(document, 'words', '日本語の単語');
-  if (event.key === '3') { select(document, 'words', 'First'); select(frame, 'inner', 'framed'); }
-});
-</script></body></html>)"},
-    {"/frame",
-     R"(<!doctype html><html><head><meta charset="utf-8"></head>
-<body><p id="inner">framed words</p></body></html>)"},
-};
+const std::map<std::string, std::string> kPages = selectingPages();
 
 // Whether the process has the active top-level, waiting for it.
 bool isActive(qint64 pid) {

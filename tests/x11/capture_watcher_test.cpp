@@ -3,43 +3,13 @@
 #include <vector>
 
 #include "capture/selection_watcher.h"
+#include "support/selecting_page.h"
 #include "x11/capture_fixture.h"
 
 namespace mirulex::test {
 namespace {
 
-// Keys the page answers by selecting: 1 a word, 2 a Japanese word, 3 a word and a word in the
-// frame, 0 nothing.
-const std::map<std::string, std::string> kPages = {
-    {"/",
-     R"(<!doctype html><html><head><meta charset="utf-8"><title>Watched page</title></head>
-<body style="font-size:18px"><h1>Watched heading</h1>
-<p id="words">First words of 日本語の単語 here.</p>
-<iframe id="frame" src="/frame" width="300" height="60"></iframe>
-<script>
-function select(doc, id, word) {
-  const text = doc.getElementById(id).firstChild;
-  const start = text.data.indexOf(word);
-  const range = doc.createRange();
-  range.setStart(text, start);
-  range.setEnd(text, start + word.length);
-  const selection = doc.defaultView.getSelection();
-  selection.removeAllRanges();
-  selection.addRange(range);
-}
-document.addEventListener('keydown', event => {
-  const frame = document.getElementById('frame').contentDocument;
-  frame.getSelection().removeAllRanges();
-  if (event.key === '0') getSelection().removeAllRanges();
-  if (event.key === '1') select(document, 'words', 'First');
-  if (event.key === '2') select(document, 'words', '日本語の単語');
-  if (event.key === '3') { select(document, 'words', 'First'); select(frame, 'inner', 'framed'); }
-});
-</script></body></html>)"},
-    {"/frame",
-     R"(<!doctype html><html><head><meta charset="utf-8"></head>
-<body><p id="inner">framed words</p></body></html>)"},
-};
+const std::map<std::string, std::string> kPages = selectingPages("font-size:18px");
 
 constexpr QRect kFirefoxPlace(520, 10, 740, 370);
 constexpr QRect kChromiumPlace(520, 410, 740, 370);

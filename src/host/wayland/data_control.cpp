@@ -9,10 +9,10 @@
 #include <array>
 #include <cerrno>
 #include <cstdint>
-#include <cstring>
 #include <utility>
 
 #include "ext-data-control-v1-client.h"
+#include "host/keeper/keeper_input.h"
 #include "wlr-data-control-unstable-v1-client.h"
 
 namespace mirulex::host::wayland {
@@ -86,29 +86,6 @@ std::string latin1ToUtf8(std::string_view latin1) {
     return utf8;
 }
 
-void appendField(std::string& out, std::string_view field) {
-    const auto size = static_cast<std::uint32_t>(field.size());
-    char bytes[sizeof size];
-    std::memcpy(bytes, &size, sizeof size);
-    out.append(bytes, sizeof bytes);
-    out.append(field);
-}
-
-bool readField(std::string_view& rest, std::string& field) {
-    std::uint32_t size = 0;
-    if (rest.size() < sizeof size) {
-        return false;
-    }
-    std::memcpy(&size, rest.data(), sizeof size);
-    rest.remove_prefix(sizeof size);
-    if (rest.size() < size) {
-        return false;
-    }
-    field.assign(rest.substr(0, size));
-    rest.remove_prefix(size);
-    return true;
-}
-
 int remainingMs(Clock::time_point deadline) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
     return static_cast<int>(std::clamp<long long>(left, 0, 60'000));
@@ -119,21 +96,21 @@ int remainingMs(Clock::time_point deadline) {
 std::string encodeMimeData(const std::vector<MimeData>& formats) {
     std::string out(kWireMagic);
     for (const MimeData& format : formats) {
-        appendField(out, format.mimeType);
-        appendField(out, format.data);
+        keeper::appendField(out, format.mimeType);
+        keeper::appendField(out, format.data);
     }
     return out;
 }
 
 std::optional<std::vector<MimeData>> decodeMimeData(std::string_view bytes) {
-    if (!bytes.starts_with(kWireMagic)) {
+    std::optional<keeper::InputReader> reader = keeper::InputReader::after(kWireMagic, bytes);
+    if (!reader) {
         return std::nullopt;
     }
-    bytes.remove_prefix(kWireMagic.size());
     std::vector<MimeData> formats;
-    while (!bytes.empty()) {
+    while (!reader->atEnd()) {
         MimeData format;
-        if (!readField(bytes, format.mimeType) || !readField(bytes, format.data) ||
+        if (!reader->readField(format.mimeType) || !reader->readField(format.data) ||
             format.mimeType.empty()) {
             return std::nullopt;
         }

@@ -1,12 +1,10 @@
 #include "host/wayland/wayland_clipboard.h"
 
-#include <QEventLoop>
-#include <QProcess>
-#include <QTimer>
 #include <algorithm>
 
 #include "core/logging.h"
 #include "core/part_paths.h"
+#include "host/qt/keeper_start.h"
 #include "host/wayland/data_control.h"
 #include "host/wayland/event_drain.h"
 
@@ -24,7 +22,7 @@ constexpr auto kTypePatience = std::chrono::milliseconds(1000);
 constexpr auto kSavePatience = std::chrono::milliseconds(3000);
 constexpr std::size_t kMaxContentBytes = 32U << 20;
 constexpr std::size_t kMaxTextBytes = 4U << 20;
-constexpr int kKeeperPatienceMs = 2000;
+constexpr auto kKeeperPatience = std::chrono::milliseconds(2000);
 
 QByteArray toBytes(const std::string& bytes) {
     return {bytes.data(), static_cast<qsizetype>(bytes.size())};
@@ -132,32 +130,18 @@ bool WaylandClipboard::startKeeper(const ClipboardContent& content) {
     const std::string input = wayland::encodeMimeData(formats);
     control_->drain();
     const unsigned before = control_->changes(Selection::clipboard);
-    QProcess keeper;
-    keeper.setProgram(keeperProgram_);
-    keeper.setStandardOutputFile(QProcess::nullDevice());
-    keeper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    QEventLoop loop;
-    QObject::connect(&keeper, &QProcess::finished, &loop, &QEventLoop::quit);
-    QObject::connect(&keeper, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
-    QTimer::singleShot(kKeeperPatienceMs, &loop, &QEventLoop::quit);
-    keeper.start();
-    keeper.write(input.data(), static_cast<qint64>(input.size()));
-    keeper.closeWriteChannel();
-    if (keeper.state() != QProcess::NotRunning) {
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    }
-    if (keeper.state() != QProcess::NotRunning) {
-        keeper.kill();
-        keeper.waitForFinished();
-        qCWarning(lcCapture, "%s did not take the clipboard in time", qPrintable(keeperProgram_));
-        return false;
-    }
-    if (keeper.error() == QProcess::FailedToStart) {
-        qCWarning(lcCapture, "Cannot start %s", qPrintable(keeperProgram_));
-        return false;
-    }
-    if (keeper.exitStatus() != QProcess::NormalExit || keeper.exitCode() != 0) {
-        return false;
+    switch (host::startKeeper(keeperProgram_, input, kKeeperPatience)) {
+        case KeeperStart::tookClipboard:
+            break;
+        case KeeperStart::timedOut:
+            qCWarning(lcCapture, "%s did not take the clipboard in time",
+                      qPrintable(keeperProgram_));
+            return false;
+        case KeeperStart::failedToStart:
+            qCWarning(lcCapture, "Cannot start %s", qPrintable(keeperProgram_));
+            return false;
+        case KeeperStart::refused:
+            return false;
     }
     // The keeper's offer reaches this connection after its own confirmation.
     control_->dispatchUntil(Clock::now() + kOwnerPatience,

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "host/keeper/keeper_detach.h"
 #include "host/wayland/data_control.h"
 
 namespace {
@@ -131,19 +132,6 @@ class Keeper {
     std::vector<Transfer> transfers_;
 };
 
-void detach() {
-    setsid();
-    const int null = open("/dev/null", O_RDWR);
-    if (null >= 0) {
-        dup2(null, STDIN_FILENO);
-        dup2(null, STDOUT_FILENO);
-        dup2(null, STDERR_FILENO);
-        if (null > STDERR_FILENO) {
-            close(null);
-        }
-    }
-}
-
 }  // namespace
 
 int main() {
@@ -167,15 +155,9 @@ int main() {
     if (!keeper.own()) {
         return 1;
     }
-    const pid_t child = fork();
-    if (child < 0) {
+    if (!mirulex::host::keeper::serveFromDetachedChild()) {
         return 1;
     }
-    if (child > 0) {
-        // The connection now belongs to the child; leave it untouched.
-        _exit(0);
-    }
-    detach();
     keeper.serve();
     return 0;
 }

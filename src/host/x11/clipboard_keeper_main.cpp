@@ -4,9 +4,6 @@
 // clipboard, 2 on bad input), then serves from a detached child until another program takes the
 // clipboard, or hands the content to a running clipboard manager and ends once that manager
 // serves it back.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <iostream>
 #include <iterator>
@@ -14,26 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "host/keeper/keeper_detach.h"
 #include "host/x11/clipboard_keeper.h"
-
-namespace {
-
-// The serving child leaves the caller's session and standard streams, so that neither a closed
-// terminal nor a reader waiting for end of output depends on it.
-void detach() {
-    setsid();
-    const int null = open("/dev/null", O_RDWR);
-    if (null >= 0) {
-        dup2(null, STDIN_FILENO);
-        dup2(null, STDOUT_FILENO);
-        dup2(null, STDERR_FILENO);
-        if (null > STDERR_FILENO) {
-            close(null);
-        }
-    }
-}
-
-}  // namespace
 
 int main() {
     const std::string input{std::istreambuf_iterator<char>(std::cin),
@@ -55,15 +34,9 @@ int main() {
         return 1;
     }
     XSync(display.get(), False);
-    const pid_t child = fork();
-    if (child < 0) {
+    if (!mirulex::host::keeper::serveFromDetachedChild()) {
         return 1;
     }
-    if (child > 0) {
-        // The connection now belongs to the child; leave it untouched.
-        _exit(0);
-    }
-    detach();
     if (!keeper.handToManager()) {
         keeper.serve();
     }

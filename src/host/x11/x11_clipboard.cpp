@@ -1,8 +1,5 @@
 #include "host/x11/x11_clipboard.h"
 
-#include <QEventLoop>
-#include <QProcess>
-#include <QTimer>
 #include <algorithm>
 #include <array>
 #include <string>
@@ -10,6 +7,7 @@
 
 #include "core/logging.h"
 #include "core/part_paths.h"
+#include "host/qt/keeper_start.h"
 
 // Xlib last: its macros (None, Bool, Status) clash with names in Qt's headers.
 #include <X11/Xlib-xcb.h>
@@ -28,7 +26,7 @@ constexpr auto kOwnerPatience = std::chrono::milliseconds(400);
 constexpr auto kTargetPatience = std::chrono::milliseconds(1000);
 constexpr auto kSavePatience = std::chrono::milliseconds(3000);
 constexpr std::size_t kMaxContentBytes = 32U << 20;
-constexpr int kKeeperPatienceMs = 2000;
+constexpr auto kKeeperPatience = std::chrono::milliseconds(2000);
 constexpr int kKeeperAttempts = 2;
 // Targets that describe the selection or act on it instead of holding data.
 constexpr std::array<const char*, 5> kNotData = {"TARGETS", "MULTIPLE", "TIMESTAMP", "SAVE_TARGETS",
@@ -293,31 +291,15 @@ bool X11Clipboard::offersEvery(const ClipboardContent& content) const {
 bool X11Clipboard::startKeeper(const ClipboardContent& content) {
     const QByteArray input = toBytes(x11::encodeFormats(toSelectionFormats(content)));
     for (int attempt = 0; attempt < kKeeperAttempts; ++attempt) {
-        QProcess keeper;
-        keeper.setProgram(connection_->keeperProgram);
-        keeper.setStandardOutputFile(QProcess::nullDevice());
-        keeper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        QEventLoop loop;
-        QObject::connect(&keeper, &QProcess::finished, &loop, &QEventLoop::quit);
-        QObject::connect(&keeper, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
-        QTimer::singleShot(kKeeperPatienceMs, &loop, &QEventLoop::quit);
-        keeper.start();
-        keeper.write(input);
-        keeper.closeWriteChannel();
-        if (keeper.state() != QProcess::NotRunning) {
-            loop.exec(QEventLoop::ExcludeUserInputEvents);
-        }
-        if (keeper.state() != QProcess::NotRunning) {
-            keeper.kill();
-            keeper.waitForFinished();
-            continue;
-        }
-        if (keeper.error() == QProcess::FailedToStart) {
-            qCWarning(lcCapture, "Cannot start %s", qPrintable(keeper.program()));
-            return false;
-        }
-        if (keeper.exitStatus() == QProcess::NormalExit && keeper.exitCode() == 0) {
-            return offersEvery(content);
+        switch (host::startKeeper(connection_->keeperProgram, input, kKeeperPatience)) {
+            case KeeperStart::tookClipboard:
+                return offersEvery(content);
+            case KeeperStart::failedToStart:
+                qCWarning(lcCapture, "Cannot start %s", qPrintable(connection_->keeperProgram));
+                return false;
+            case KeeperStart::refused:
+            case KeeperStart::timedOut:
+                break;
         }
     }
     return false;

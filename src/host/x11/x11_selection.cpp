@@ -5,54 +5,15 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 
+#include "host/keeper/keeper_input.h"
 #include "host/x11/xlib_helpers.h"
 
 namespace mirulex::host::x11 {
 namespace {
 
 constexpr std::string_view kWireMagic = "mirulex-selection-1\n";
-
-void appendU32(std::string& out, std::uint32_t value) {
-    char bytes[4];
-    std::memcpy(bytes, &value, sizeof bytes);
-    out.append(bytes, sizeof bytes);
-}
-
-void appendField(std::string& out, std::string_view field) {
-    appendU32(out, static_cast<std::uint32_t>(field.size()));
-    out.append(field);
-}
-
-// Reads the fields written by appendU32 and appendField, failing once the bytes run out.
-class WireReader {
-  public:
-    explicit WireReader(std::string_view bytes) : rest_(bytes) {}
-
-    bool readU32(std::uint32_t& value) {
-        if (rest_.size() < sizeof value) {
-            return false;
-        }
-        std::memcpy(&value, rest_.data(), sizeof value);
-        rest_.remove_prefix(sizeof value);
-        return true;
-    }
-    bool readField(std::string& field) {
-        std::uint32_t size = 0;
-        if (!readU32(size) || rest_.size() < size) {
-            return false;
-        }
-        field.assign(rest_.substr(0, size));
-        rest_.remove_prefix(size);
-        return true;
-    }
-    [[nodiscard]] bool atEnd() const { return rest_.empty(); }
-
-  private:
-    std::string_view rest_;
-};
 
 // A property as stored: its type, format and items, 16- and 32-bit items packed to their size.
 struct StoredProperty {
@@ -86,7 +47,7 @@ std::optional<StoredProperty> readProperty(Display* display, Window window, Atom
         // ... and 32-bit items as longs, which are wider on 64-bit machines.
         const auto* items = reinterpret_cast<const unsigned long*>(raw);
         for (unsigned long i = 0; i < count; ++i) {
-            appendU32(stored.data, static_cast<std::uint32_t>(items[i]));
+            keeper::appendU32(stored.data, static_cast<std::uint32_t>(items[i]));
         }
     }
     if (stored.data.size() > maxBytes) {
@@ -134,31 +95,31 @@ std::optional<StoredProperty> readIncrements(Display* display, Window requestor,
 
 std::string encodeFormats(const std::vector<SelectionFormat>& formats) {
     std::string out(kWireMagic);
-    appendU32(out, static_cast<std::uint32_t>(formats.size()));
+    keeper::appendU32(out, static_cast<std::uint32_t>(formats.size()));
     for (const SelectionFormat& format : formats) {
-        appendField(out, format.target);
-        appendField(out, format.type);
-        appendU32(out, static_cast<std::uint32_t>(format.format));
-        appendField(out, format.data);
+        keeper::appendField(out, format.target);
+        keeper::appendField(out, format.type);
+        keeper::appendU32(out, static_cast<std::uint32_t>(format.format));
+        keeper::appendField(out, format.data);
     }
     return out;
 }
 
 std::optional<std::vector<SelectionFormat>> decodeFormats(std::string_view bytes) {
-    if (!bytes.starts_with(kWireMagic)) {
+    std::optional<keeper::InputReader> reader = keeper::InputReader::after(kWireMagic, bytes);
+    if (!reader) {
         return std::nullopt;
     }
-    WireReader reader(bytes.substr(kWireMagic.size()));
     std::uint32_t count = 0;
-    if (!reader.readU32(count)) {
+    if (!reader->readU32(count)) {
         return std::nullopt;
     }
     std::vector<SelectionFormat> formats;
     for (std::uint32_t i = 0; i < count; ++i) {
         SelectionFormat format;
         std::uint32_t bits = 0;
-        if (!reader.readField(format.target) || !reader.readField(format.type) ||
-            !reader.readU32(bits) || !reader.readField(format.data)) {
+        if (!reader->readField(format.target) || !reader->readField(format.type) ||
+            !reader->readU32(bits) || !reader->readField(format.data)) {
             return std::nullopt;
         }
         if ((bits != 8 && bits != 16 && bits != 32) || format.data.size() % (bits / 8) != 0) {
@@ -167,7 +128,7 @@ std::optional<std::vector<SelectionFormat>> decodeFormats(std::string_view bytes
         format.format = static_cast<int>(bits);
         formats.push_back(std::move(format));
     }
-    if (!reader.atEnd()) {
+    if (!reader->atEnd()) {
         return std::nullopt;
     }
     return formats;
