@@ -13,6 +13,24 @@
 namespace mirulex::test {
 namespace {
 
+// Gives the program the time-out (Services is the file's last section), starts it and asks
+// for an English word's lookup.
+void startLookup(MirulexSession& session, int timeoutSeconds) {
+    QFile settings(session.settingsPath());
+    ASSERT_TRUE(settings.open(QIODevice::Append | QIODevice::Text));
+    ASSERT_GT(settings.write("Timeout=" + QByteArray::number(timeoutSeconds) + '\n'), 0);
+    ASSERT_TRUE(settings.flush());
+    settings.close();
+    ASSERT_TRUE(session.start());
+    session.click(kInputPane);
+    session.typeText(QStringLiteral("umbrella"));
+    session.click(kTabEnglishToJapanese);
+}
+
+QString addressOf(const QTcpServer& server) {
+    return QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort());
+}
+
 struct CloseWay {
     const char* name;
     QString keys;  // Alt+F4 is the window manager's close, the close box's message
@@ -23,18 +41,9 @@ class PendingLookupCloseTest : public testing::TestWithParam<CloseWay> {};
 TEST_P(PendingLookupCloseTest, EndsTheLookupAndClosesTheWindowAtOnce) {
     QTcpServer silent;
     ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
-    MirulexSession session(QStringLiteral("http://127.0.0.1:%1").arg(silent.serverPort()),
-                           quietOptions());
-    {
-        // Services is the file's last section: the longest time-out the program allows.
-        QFile settings(session.settingsPath());
-        ASSERT_TRUE(settings.open(QIODevice::Append | QIODevice::Text));
-        ASSERT_GT(settings.write("Timeout=300\n"), 0);
-    }
-    ASSERT_TRUE(session.start());
-    session.click(kInputPane);
-    session.typeText(QStringLiteral("umbrella"));
-    session.click(kTabEnglishToJapanese);
+    MirulexSession session(addressOf(silent), quietOptions());
+    // The longest time-out the program allows.
+    ASSERT_NO_FATAL_FAILURE(startLookup(session, 300));
     ASSERT_TRUE(waitUntil([&] { return silent.hasPendingConnections(); }, 10000))
         << "the lookup never reached the server";
 
@@ -59,17 +68,8 @@ INSTANTIATE_TEST_SUITE_P(Ways, PendingLookupCloseTest,
 TEST(PendingLookupTimeoutTest, ShowsOneLineSayingSo) {
     QTcpServer silent;
     ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
-    MirulexSession session(QStringLiteral("http://127.0.0.1:%1").arg(silent.serverPort()),
-                           quietOptions());
-    {
-        QFile settings(session.settingsPath());
-        ASSERT_TRUE(settings.open(QIODevice::Append | QIODevice::Text));
-        ASSERT_GT(settings.write("Timeout=1\n"), 0);
-    }
-    ASSERT_TRUE(session.start());
-    session.click(kInputPane);
-    session.typeText(QStringLiteral("umbrella"));
-    session.click(kTabEnglishToJapanese);
+    MirulexSession session(addressOf(silent), quietOptions());
+    ASSERT_NO_FATAL_FAILURE(startLookup(session, 1));
     EXPECT_TRUE(session.resultBecomes(
         QStringLiteral("サービスから時間内に応答がなかったため、結果を表示できません。"), 15000));
     session.pressKeys({QStringLiteral("Escape")});

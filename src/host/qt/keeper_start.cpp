@@ -17,7 +17,12 @@ KeeperStart startKeeper(const QString& program, QByteArrayView input,
     QObject::connect(&keeper, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
     QTimer::singleShot(patience, &loop, &QEventLoop::quit);
     keeper.start();
-    keeper.write(input.data(), input.size());
+    // A keeper given part of its input would serve part of the clipboard.
+    if (keeper.write(input.data(), input.size()) != static_cast<qint64>(input.size())) {
+        keeper.kill();
+        keeper.waitForFinished();
+        return KeeperStart::failedToStart;
+    }
     keeper.closeWriteChannel();
     if (keeper.state() != QProcess::NotRunning) {
         loop.exec(QEventLoop::ExcludeUserInputEvents);
