@@ -8,8 +8,11 @@
 namespace mirulex::host::atspi {
 namespace {
 
+// A document that finished loading (a page, or a frame in one) may hold selections that were not
+// there before.
 constexpr std::array kEvents = {"window:activate", "window:deactivate",
-                                "object:state-changed:focused", "object:text-selection-changed"};
+                                "object:state-changed:focused", "object:text-selection-changed",
+                                "document:load-complete"};
 // More applications changing between two looks than this is taken as a change everywhere,
 // so that a flood of events keeps no more than this many objects.
 constexpr size_t kMaxSources = 8;

@@ -9,8 +9,9 @@
 namespace mirulex::host::atspi {
 
 // Listens on the accessibility bus for the events that tell that a top-level became active or
-// inactive, that an object took the focus or that a text selection changed, and keeps, per
-// application, the object the last one came from and whether the focus may have moved. The events
+// inactive, that an object took the focus, that a document finished loading or that a text
+// selection changed, and keeps, per application, the object the last one came from and whether
+// anything but a selection changed. The events
 // arrive with the program's event loop. Applications send them only while someone listens, so
 // listening is switched on only while needed.
 class ChangeEvents {
@@ -27,9 +28,9 @@ class ChangeEvents {
     struct Change {
         // The object the application's last event named.
         Object source;
-        // A top-level of the application became active or inactive, or one of its objects took
-        // the focus: where its selection is read may have moved. Without it, only selections
-        // changed.
+        // A top-level of the application became active or inactive, one of its objects took the
+        // focus or a document of it loaded: where its selection is read may have moved. Without
+        // it, only selections changed.
         bool moved = false;
     };
     struct Changes {
