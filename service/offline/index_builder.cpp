@@ -18,6 +18,7 @@
 #include "offline/index_file.h"
 #include "offline/latin_key.h"
 #include "offline/parallel.h"
+#include "offline/word_frequency.h"
 
 namespace mirulex::service::offline {
 namespace {
@@ -106,6 +107,7 @@ struct GlossOffer {
 
 struct JapaneseEnglish {
     QSet<QString> commonWords;
+    QSet<QString> words;                           // headwords and readings
     std::vector<std::vector<GlossOffer>> glosses;  // in the file's order
 };
 
@@ -117,6 +119,7 @@ struct EdictPart {
     };
     std::vector<Entry> entries;
     std::vector<QString> commonWords;
+    std::vector<QString> words;
     std::vector<GlossOffer> glosses;
     bool decoded = true;
 };
@@ -134,8 +137,10 @@ EdictPart readEdictPart(QByteArrayView bytes) {
             continue;
         }
         std::vector<std::string> keys{entry->headword.toStdString()};
+        part.words.push_back(entry->headword);
         if (!entry->reading.isEmpty()) {
             keys.push_back(entry->reading.toStdString());
+            part.words.push_back(entry->reading);
         }
         part.entries.push_back({std::move(keys), line.toString().toStdString()});
         if (entry->common) {
@@ -192,6 +197,9 @@ JapaneseEnglish readEdict(const QString& path, IndexWriter& index, QString& erro
         }
         for (QString& word : part.commonWords) {
             data.commonWords.insert(std::move(word));
+        }
+        for (QString& word : part.words) {
+            data.words.insert(std::move(word));
         }
         data.glosses.push_back(std::move(part.glosses));
     }
@@ -351,6 +359,12 @@ BuildReport buildIndex(const SourceFiles& sources, const std::stop_token& stop) 
     auto frenchEnglish = std::async(std::launch::async, [&sources] {
         return bridge(readOptionalDictd(sources.frenchEnglishIndex, sources.frenchEnglishDict));
     });
+    auto frequencies = std::async(std::launch::async, [&sources] {
+        QString ignored;  // without it, the dictionaries' own markers rank alone
+        return sources.wordFrequencies.isEmpty() || !QFileInfo::exists(sources.wordFrequencies)
+                   ? WordFrequencies{}
+                   : readWordFrequencies(sources.wordFrequencies, ignored);
+    });
     auto writer = std::make_unique<IndexWriter>();
     IndexWriter& index = *writer;
     JapaneseEnglish edict = readEdict(sources.edict, index, report.error);
@@ -383,6 +397,13 @@ BuildReport buildIndex(const SourceFiles& sources, const std::stop_token& stop) 
     }
     for (auto& [key, value] : frenchEnglish.get()) {
         index.add(Table::frenchToEnglish, std::move(key), std::move(value));
+    }
+    // Only the words of the Japanese-English dictionary are ever asked about.
+    const WordFrequencies usual = frequencies.get();
+    for (auto known = usual.cbegin(); known != usual.cend(); ++known) {
+        if (edict.words.contains(known.key())) {
+            index.add(Table::wordFrequency, known.key().toStdString(), std::to_string(*known));
+        }
     }
     if (cancelled()) {
         return report;
