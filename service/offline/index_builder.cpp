@@ -110,7 +110,7 @@ struct GlossOffer {
 
 struct JapaneseEnglish {
     QSet<QString> commonWords;
-    QSet<QString> words;                           // headwords and readings
+    QSet<QString> commonWritings;                  // headwords and readings of common words
     std::vector<std::vector<GlossOffer>> glosses;  // in the file's order
 };
 
@@ -122,7 +122,7 @@ struct EdictPart {
     };
     std::vector<Entry> entries;
     std::vector<QString> commonWords;
-    std::vector<QString> words;
+    std::vector<QString> commonWritings;
     std::vector<GlossOffer> glosses;
     bool decoded = true;
 };
@@ -157,14 +157,16 @@ EdictPart readEdictPart(QByteArrayView bytes, std::uint32_t start) {
             continue;
         }
         std::vector<std::string> keys{entry->headword.toStdString()};
-        part.words.push_back(entry->headword);
         if (!entry->reading.isEmpty()) {
             keys.push_back(entry->reading.toStdString());
-            part.words.push_back(entry->reading);
         }
         part.entries.push_back({std::move(keys), start + static_cast<std::uint32_t>(offset)});
         if (entry->common) {
             part.commonWords.push_back(entry->headword);
+            part.commonWritings.push_back(entry->headword);
+            if (!entry->reading.isEmpty()) {
+                part.commonWritings.push_back(entry->reading);
+            }
         }
         for (std::size_t sense = 0; sense < entry->senses.size(); ++sense) {
             const QStringList& glosses = entry->senses[sense].glosses;
@@ -231,8 +233,8 @@ JapaneseEnglish readEdict(const QString& path, IndexWriter& index, QString& erro
         for (QString& word : part.commonWords) {
             data.commonWords.insert(std::move(word));
         }
-        for (QString& word : part.words) {
-            data.words.insert(std::move(word));
+        for (QString& word : part.commonWritings) {
+            data.commonWritings.insert(std::move(word));
         }
         data.glosses.push_back(std::move(part.glosses));
     }
@@ -429,11 +431,12 @@ BuildReport buildIndex(const SourceFiles& sources, const std::stop_token& stop) 
     for (auto& [key, value] : frenchEnglish.get()) {
         index.add(Table::frenchToEnglish, std::move(key), std::move(value));
     }
-    // Only the words of the Japanese-English dictionary are ever asked about.
+    // Only the common words of the Japanese-English dictionary are ever asked about: the others
+    // come after them however usual they are.
     const WordFrequencies usual = frequencies.get();
-    for (auto known = usual.cbegin(); known != usual.cend(); ++known) {
-        if (edict.words.contains(known.key())) {
-            index.add(Table::wordFrequency, known.key().toStdString(), std::to_string(*known));
+    for (const QString& word : std::as_const(edict.commonWritings)) {
+        if (const auto known = usual.constFind(word); known != usual.constEnd()) {
+            index.add(Table::wordFrequency, word.toStdString(), std::to_string(*known));
         }
     }
     if (cancelled()) {
