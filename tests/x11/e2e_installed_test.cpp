@@ -74,7 +74,7 @@ TEST_F(InstalledCopyTest, EveryPartIsWhereTheHierarchyPutsIt) {
 }
 
 const QString kUmbrellaInJapanese =
-    QStringLiteral("傘、パラソル、雨傘、雨がさ、洋傘、蝙蝠傘");
+    QStringLiteral("傘、パラソル、雨がさ、雨傘、蝙蝠傘、こうもり傘");
 
 // Nothing listens on the copy's own service address: its first lookup starts the service from
 // its libexec folder, which answers from the offline dictionaries.

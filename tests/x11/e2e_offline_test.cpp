@@ -34,7 +34,7 @@ TEST_F(OfflineProgramTest, FirstLookupStartsTheServiceAndGetsRealWords) {
     session_.typeText(QStringLiteral("umbrella"));
     session_.click(kTabEnglishToJapanese);
     EXPECT_TRUE(session_.resultBecomes(
-        QStringLiteral("傘、パラソル、雨傘、雨がさ、洋傘、蝙蝠傘"), 15000));
+        QStringLiteral("傘、パラソル、雨がさ、雨傘、蝙蝠傘、こうもり傘"), 15000));
     EXPECT_EQ(servicesOnPort(port_).size(), 1);
 
     // The service outlives the program, for the next one.
