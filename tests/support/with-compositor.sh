@@ -21,14 +21,22 @@ ready=$scratch/xwayland
 compositor=
 user=
 helpers=()
+# Asks a process to end, and ends it after five seconds: a compositor stuck at start may never
+# read its signal.
+stop() {
+    kill "$1" 2>/dev/null || return 0
+    for _ in $(seq 100); do
+        kill -0 "$1" 2>/dev/null || break
+        sleep 0.05
+    done
+    kill -KILL "$1" 2>/dev/null || true
+    wait "$1" 2>/dev/null || true
+}
 cleanup() {
     for helper in "${helpers[@]}"; do
         kill "$helper" 2>/dev/null || true
     done
-    if [[ -n $compositor ]]; then
-        kill "$compositor" 2>/dev/null || true
-        wait "$compositor" 2>/dev/null || true
-    fi
+    [[ -z $compositor ]] || stop "$compositor"
     if [[ -n $user ]]; then
         # What sway started as its user (Xwayland, the program bound to the shortcut) may
         # outlive it, and a user with processes cannot be removed.
@@ -150,7 +158,10 @@ case $name in
             gnome-shell --nested --wayland --wayland-display="$socket" >"$log" 2>&1 &
         compositor=$!
         started() { grep -q "GNOME Shell started" "$log"; }
-        wait_for started || fail "GNOME Shell did not start"
+        if ! wait_for started; then
+            [[ -z ${MIRULEX_DEBUG_HANG:-} ]] || gdb -batch -p "$compositor" -ex "thread apply all bt" >"$MIRULEX_DEBUG_HANG.$$" 2>&1
+            fail "GNOME Shell did not start"
+        fi
         grep -o "Using public X11 display :[0-9]*" "$log" | grep -o ":[0-9]*$" >"$scratch/display"
         auth=$(compgen -G "$XDG_RUNTIME_DIR/.mutter-Xwaylandauth.*" | head -n1 || true)
         printf '%s\n' "$auth" >>"$scratch/display"
