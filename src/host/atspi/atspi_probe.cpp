@@ -484,6 +484,7 @@ struct AtspiProbe::State {
     // The changes the active selection is read after, and the process behind each bus name
     // that sent one (asked of the bus itself, never of the application).
     atspi::ChangeEvents changes;
+    qint64 desktopPid = 0;
     std::map<std::string, qint64> busPids;
     // The application whose active top-level's selection was read last, and where: while only
     // selections change there, that place is read again without being looked for.
@@ -598,7 +599,7 @@ struct AtspiProbe::State {
             }
             const auto pid = static_cast<qint64>(
                 atspi_accessible_get_process_id(application.get(), query.slot()));
-            if (query.check() && pid != ownPid && !isPaused(pid)) {
+            if (query.check() && pid != ownPid && pid != desktopPid && !isPaused(pid)) {
                 found.emplace_back(pid, std::move(application));
             }
         }
@@ -779,6 +780,10 @@ std::optional<QString> AtspiProbe::activeSelection(qint64 ownPid) {
     return other;
 }
 
+void AtspiProbe::setDesktopProcess(qint64 pid) {
+    state_->desktopPid = pid;
+}
+
 void AtspiProbe::followActiveSelection(bool on) {
     if (!on || state_->join()) {
         state_->changes.listen(on);
@@ -790,13 +795,13 @@ std::optional<ActiveSelection> AtspiProbe::changedActiveSelection(qint64 ownPid)
         return std::nullopt;
     }
     atspi::ChangeEvents::Changes changes = state_->changes.take();
-    // Changes in the program's own windows are none of the watcher's; a paused application's
-    // are read once it may be asked again, unless it changes again before.
+    // Changes in the program's own windows and the compositor's are none of the watcher's; a
+    // paused application's are read once it may be asked again, unless it changes again before.
     std::vector<std::pair<qint64, Object>> sources;
     bool moved = changes.everywhere;
     for (auto& [bus, change] : changes.sources) {
         const qint64 pid = state_->pidOfBus(bus, change.source.get());
-        if (pid <= 0 || pid == ownPid) {
+        if (pid <= 0 || pid == ownPid || pid == state_->desktopPid) {
             continue;
         }
         if (state_->isPaused(pid)) {
