@@ -1,5 +1,7 @@
 #include "wayland/wayland_clients.h"
 
+#include <gtest/gtest.h>
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -98,6 +100,24 @@ bool CompositorClient::endsCleanly() {
     process_.terminate();
     return process_.waitForFinished(10000) && process_.exitStatus() == QProcess::NormalExit &&
            process_.exitCode() == 0;
+}
+
+void copy(const QStringList& arguments, const QByteArray& bytes) {
+    QProcess copier;
+    copier.setStandardOutputFile(QProcess::nullDevice());
+    copier.start(QStringLiteral("wl-copy"), arguments);
+    copier.write(bytes);
+    copier.closeWriteChannel();
+    ASSERT_TRUE(copier.waitForFinished(10000));
+    ASSERT_EQ(copier.exitCode(), 0);
+}
+
+QByteArray paste(const QStringList& arguments) {
+    return runTool(QStringLiteral("wl-paste"), QStringList{QStringLiteral("-n")} + arguments);
+}
+
+QByteArray pasteType(const QString& mimeType) {
+    return paste({QStringLiteral("-t"), mimeType});
 }
 
 namespace {

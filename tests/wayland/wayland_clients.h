@@ -53,6 +53,12 @@ QByteArray xwaylandTool(const QString& program, const QStringList& arguments);
 // Whether the active X window, as the compositor's X window manager says, is the process's.
 bool activeOnXwayland(qint64 pid);
 
+// The seat's selections through wl-clipboard. wl-copy forks a server that owns the selection
+// until another program takes it; wl-paste gives what the owner sends (its standard output).
+void copy(const QStringList& arguments, const QByteArray& bytes);
+[[nodiscard]] QByteArray paste(const QStringList& arguments);
+[[nodiscard]] QByteArray pasteType(const QString& mimeType);
+
 // Where the compositor's output is on the screen of the X display it is nested in.
 std::optional<QRect> outputOnScreen();
 
