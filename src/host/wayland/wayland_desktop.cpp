@@ -105,7 +105,8 @@ std::optional<QString> WaylandDesktop::activeSelection() {
     control->drain();
     const std::optional<std::string> text =
         control->text(wayland::Selection::primary, deadline, kMaxPrimaryBytes);
-    if (!text) {
+    // An owner that closes the pipe at once sends an empty text: nothing is selected there.
+    if (!text || text->empty()) {
         return std::nullopt;
     }
     return QString::fromUtf8(text->data(), static_cast<qsizetype>(text->size()));
