@@ -50,6 +50,8 @@ TEST_P(WaylandLaunchCapture, TakesTheSelectionSaysWhatItCannotAndKeepsThePlaceme
     const QString selected = QStringLiteral("辞書 word");
     const CompositorClient peer(c.program, c.arguments, c.through, c.environment);
     ASSERT_TRUE(peer.showsText(selected)) << "the peer never showed its text";
+    // What the capture reads is the active window's focused widget.
+    ASSERT_TRUE(peer.becomesActive()) << "the peer never came in front";
 
     MirulexSession session(kNoService, {QStringLiteral("Boot=1"), QStringLiteral("Activate=0"),
                                         QStringLiteral("MousePos=0"), QStringLiteral("X=1500"),

@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <algorithm>
 
 #include "x11/e2e_session.h"
 
@@ -86,6 +87,16 @@ CompositorClient::~CompositorClient() {
 bool CompositorClient::showsText(const QString& text, int timeoutMs) const {
     return waitUntil(
         [&] { return accessibleTexts(pid()).contains(QStringLiteral("text\t") + text); },
+        timeoutMs);
+}
+
+bool CompositorClient::becomesActive(int timeoutMs) const {
+    return waitUntil(
+        [&] {
+            const QStringList shown = accessibleTexts(pid());
+            return std::ranges::any_of(
+                shown, [](const QString& line) { return line.startsWith(u"active\t"); });
+        },
         timeoutMs);
 }
 

@@ -37,6 +37,9 @@ class CompositorClient {
     [[nodiscard]] qint64 pid() const { return process_.processId(); }
     // Shows a text object holding the text.
     [[nodiscard]] bool showsText(const QString& text, int timeoutMs = 20000) const;
+    // One of its top-levels is the active window, as its accessible state says: its focused
+    // widget has the keyboard (a window that is shown may get the focus some time later).
+    [[nodiscard]] bool becomesActive(int timeoutMs = 20000) const;
     // True when it ends on a request with exit code 0.
     [[nodiscard]] bool endsCleanly();
     // What it has written to its standard error so far.
