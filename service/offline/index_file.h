@@ -25,6 +25,7 @@ enum class Table : std::uint32_t {
     frenchByJapanese,     // Japanese -> the French words that give it earliest, tab-separated
     englishToFrench,      // lower-case English -> French equivalents, tab-separated
     frenchToEnglish,      // lower-case French -> English equivalents, tab-separated
+    wordFrequency,        // Japanese word -> how usual it is, 0 to 99 in decimal
 };
 
 // Collects records in memory and lays them out as one index file: a header, a table directory,
