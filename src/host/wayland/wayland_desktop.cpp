@@ -7,6 +7,7 @@
 #include <array>
 
 #include "core/logging.h"
+#include "host/wayland/compositor_process.h"
 #include "host/wayland/data_control.h"
 #include "host/wayland/event_drain.h"
 #include "host/wayland/virtual_keyboard.h"
@@ -44,7 +45,11 @@ std::uint32_t linuxKeyOf(quint8 virtualKey) {
 
 }  // namespace
 
-WaylandDesktop::WaylandDesktop() = default;
+WaylandDesktop::WaylandDesktop() {
+    if (const std::optional<qint64> compositor = wayland::compositorProcess()) {
+        atspi_.setDesktopProcess(*compositor);
+    }
+}
 
 WaylandDesktop::~WaylandDesktop() = default;
 
