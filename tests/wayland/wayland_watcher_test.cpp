@@ -89,6 +89,8 @@ TEST(WaylandWatcher, SelectionOfTheActiveWindowReachesThePaneAndOurOwnIsIgnored)
                                 QStringLiteral("--entry-text=GTK 語句")},
                                Through::Wayland, {QStringLiteral("GDK_BACKEND=wayland")});
     ASSERT_TRUE(isActive(gtk.pid())) << "the GTK dialog never came to the front";
+    // GTK selects the field's text when the dialog opens under some compositors only.
+    pressKeys({QStringLiteral("ctrl+a")});
     EXPECT_TRUE(program.inputShows(QStringLiteral("GTK 語句")))
         << "the GTK field's selection never arrived";
 
