@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -71,7 +72,7 @@ class WatchingProgram {
 };
 
 // Each new window of the compositor is the active one; so the order of starting decides what is
-// in front: our own window, then a GTK text field, then Firefox ESR.
+// in front: our own window, then a GTK text field, then Firefox ESR, then Chromium.
 TEST(WaylandWatcher, SelectionOfTheActiveWindowReachesThePaneAndOurOwnIsIgnored) {
     WatchingProgram program;
     ASSERT_TRUE(program.active()) << "the program's window never came to the front";
@@ -98,32 +99,56 @@ TEST(WaylandWatcher, SelectionOfTheActiveWindowReachesThePaneAndOurOwnIsIgnored)
     qputenv("MOZ_ENABLE_WAYLAND", "1");
     qputenv("GDK_BACKEND", "wayland");
     qputenv("GNOME_ACCESSIBILITY", "1");
-    const std::unique_ptr<Peer> firefox =
-        startFirefox(pages.url(QStringLiteral("/")), QRect(0, 0, 900, 600));
-    ASSERT_TRUE(
-        accessibleCentre(firefox->pid(), QStringLiteral("HEADING"), QStringLiteral("Watched")))
-        << "Firefox's page never showed on the bus";
-    ASSERT_TRUE(isActive(firefox->pid())) << "Firefox never came to the front";
+    struct Browser {
+        const char* name;
+        std::function<std::unique_ptr<Peer>()> start;
+        // Chromium tells of no change when a page removes its selection, so nothing reads it.
+        bool tellsOfRemoval;
+    };
+    const QString address = pages.url(QStringLiteral("/"));
+    const QRect place(0, 0, 900, 600);
+    const std::vector<Browser> browsers = {
+        {"Firefox ESR", [&] { return startFirefox(address, place); }, true},
+        {"Chromium",
+         [&] {
+             return startChromium(address, place, {QStringLiteral("--ozone-platform=wayland")});
+         },
+         false},
+    };
     struct Case {
         const char* key;
         QString expected;
         QString gone;
     };
-    const std::vector<Case> cases = {
-        {"1", QStringLiteral("First"), QStringLiteral("GTK 語句")},
-        {"2", QStringLiteral("日本語の単語"), QStringLiteral("First")},
-        {"3", QStringLiteral("framed"), QStringLiteral("日本語の単語")},  // the frame's wins
-        {"0", {}, QStringLiteral("framed")},                              // nothing empties it
-    };
-    for (const Case& c : cases) {
-        pressKeys({QString::fromLatin1(c.key)});
-        if (!c.expected.isEmpty()) {
-            EXPECT_TRUE(program.inputShows(c.expected))
-                << "key " << c.key << ": "
-                << accessibleTexts(program.client().pid()).join(u'|').toStdString();
+    // Each browser in turn, the first after the GTK field, the next after the last's selection.
+    QString before = QStringLiteral("GTK 語句");
+    for (const Browser& browser : browsers) {
+        const std::unique_ptr<Peer> peer = browser.start();
+        ASSERT_TRUE(
+            accessibleCentre(peer->pid(), QStringLiteral("HEADING"), QStringLiteral("Watched")))
+            << browser.name << ": the page never showed on the bus";
+        ASSERT_TRUE(isActive(peer->pid())) << browser.name << " never came to the front";
+        const std::vector<Case> cases = {
+            {"1", QStringLiteral("First"), before},
+            {"2", QStringLiteral("日本語の単語"), QStringLiteral("First")},
+            {"3", QStringLiteral("framed"), QStringLiteral("日本語の単語")},  // the frame's wins
+            {"0", {}, QStringLiteral("framed")},  // nothing selected empties it
+        };
+        for (const Case& c : cases) {
+            if (c.expected.isEmpty() && !browser.tellsOfRemoval) {
+                continue;
+            }
+            pressKeys({QString::fromLatin1(c.key)});
+            if (!c.expected.isEmpty()) {
+                EXPECT_TRUE(program.inputShows(c.expected))
+                    << browser.name << ", key " << c.key << ": "
+                    << accessibleTexts(program.client().pid()).join(u'|').toStdString();
+            }
+            EXPECT_TRUE(program.inputLoses(c.gone))
+                << browser.name << ", key " << c.key << ": the pane still shows "
+                << c.gone.toStdString();
         }
-        EXPECT_TRUE(program.inputLoses(c.gone))
-            << "key " << c.key << ": the pane still shows " << c.gone.toStdString();
+        before = QStringLiteral("framed");
     }
     EXPECT_TRUE(program.neverAskedItself());
 }

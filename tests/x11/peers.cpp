@@ -138,7 +138,8 @@ std::unique_ptr<Peer> startFirefox(const QString& address, QRect place) {
                     QStringLiteral("--new-instance"), address});
 }
 
-std::unique_ptr<Peer> startChromium(const QString& address, QRect place) {
+std::unique_ptr<Peer> startChromium(const QString& address, QRect place,
+                                    const QStringList& extraArguments) {
     QStringList arguments{
         QStringLiteral("--window-position=%1,%2").arg(place.x()).arg(place.y()),
         QStringLiteral("--window-size=%1,%2").arg(place.width()).arg(place.height()),
@@ -150,8 +151,8 @@ std::unique_ptr<Peer> startChromium(const QString& address, QRect place) {
         QStringLiteral("--disable-component-update"),
         QStringLiteral("--disable-sync"),
         QStringLiteral("--disable-quic"),
-        QStringLiteral("--disable-gpu"),
-        address};
+        QStringLiteral("--disable-gpu")};
+    arguments << extraArguments << address;
     // Chromium refuses to start as root with its sandbox; users never run it so.
     if (geteuid() == 0) {
         arguments.prepend(QStringLiteral("--no-sandbox"));

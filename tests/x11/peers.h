@@ -52,7 +52,9 @@ class Peer {
 // A browser on a fresh profile with its accessibility on, opening the address in a window at
 // the place.
 [[nodiscard]] std::unique_ptr<Peer> startFirefox(const QString& address, QRect place);
-[[nodiscard]] std::unique_ptr<Peer> startChromium(const QString& address, QRect place);
+// Chromium takes extraArguments before the address (a platform, say).
+[[nodiscard]] std::unique_ptr<Peer> startChromium(const QString& address, QRect place,
+                                                  const QStringList& extraArguments = {});
 
 // The screen centre of a showing accessible object of the process: its role (HEADING,
 // PUSH_BUTTON, ...) and the start of its name or text. Waits for it to appear.
