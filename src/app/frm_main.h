@@ -78,6 +78,10 @@ class frmMain : public QWidget, private lookup::LookupHost {
     // Rebuilds the tab strip with the two-way (Ex) or the one-way list.
     void rebuildTabs(bool exMode);
 
+  signals:
+    // The window's first frame is on the screen: work that the user need not wait for runs now.
+    void firstFrameShown();
+
   protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -118,6 +118,7 @@ bool frmMain::event(QEvent* event) {
                 QTimer::singleShot(0, this, [this] {
                     restoreLaunchClipboard();
                     desktop_->switchOnAccessibility();
+                    emit firstFrameShown();
                 });
             }
             break;

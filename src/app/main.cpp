@@ -23,8 +23,9 @@ int main(int argc, char** argv) {
     mirulex::installQtTranslations();
     // Lets the desktop match the window to the installed desktop entry and its icon.
     QGuiApplication::setDesktopFileName(mirulex::kDesktopEntryId);
-    // Taskbars read the icon from the window (_NET_WM_ICON); the dialogs take the same.
-    QApplication::setWindowIcon(mirulex::applicationIcon());
+    // Taskbars read the icon from the window (_NET_WM_ICON); the dialogs take the same. The
+    // theme's own icon, where it has one, replaces it once the window is up.
+    QApplication::setWindowIcon(mirulex::builtInIcon());
     // A second instance ends at once, before it touches the clipboard of the first.
     const mirulex::SingleInstance instance;
     if (!instance.acquired()) {
@@ -44,6 +45,7 @@ int main(int argc, char** argv) {
     }
     mirulex::frmMain window(strIniFile, capture, std::move(desktop));
     mirulex::host::onTerminationSignals(window, [&window] { window.close(); });
+    QObject::connect(&window, &mirulex::frmMain::firstFrameShown, &mirulex::adoptThemeIcon);
     window.show();
     return QApplication::exec();
 }
