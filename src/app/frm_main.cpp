@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <utility>
 
+#include "app/deferred_parts.h"
 #include "app/lookup_input_hold.h"
 #include "app/paint_hold.h"
 #include "capture/drag_handle.h"
@@ -18,7 +19,6 @@
 #include "host/qt/deferred_browser.h"
 #include "host/qt/rich_text_browser.h"
 #include "host/qt/shell_open.h"
-#include "lookup/mecab_reading.h"
 #include "lookup/own_service.h"
 #include "lookup/translation_route.h"
 #include "panes/web_text.h"
@@ -47,7 +47,7 @@ frmMain::frmMain(QString iniFile, LaunchCapture launchCapture,
       desktop_(desktop ? std::move(desktop) : host::makeDesktop()),
       services_(settings::readServiceAddresses(startSettings_)),
       requestFactory_([limits = HttpLimits{std::chrono::seconds(services_.timeoutSeconds)}] {
-          return mirulex::fGetXMLHTTP(limits);
+          return mirulex::newHttpRequest(limits);
       }),
       serviceAutoStart_(lookup::ownServiceAutoStart(services_, iniFile_)) {
     setWindowTitle(kAppTitle);
@@ -233,7 +233,7 @@ bool frmMain::openInDesktopBrowser(const QString& address) {
 }
 
 std::unique_ptr<lookup::ReadingProvider> frmMain::createReadingProvider() {
-    return lookup::createMecabReadingProvider();
+    return newReadingProvider();
 }
 
 host::Browser& frmMain::wb() {
