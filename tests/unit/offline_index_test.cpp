@@ -53,7 +53,7 @@ class OfflineIndexTest : public testing::Test {
             dir + QStringLiteral("/jpn-fra.dict.dz"), dir + QStringLiteral("/fra-jpn.index"),
             dir + QStringLiteral("/fra-jpn.dict.dz"), dir + QStringLiteral("/eng-fra.index"),
             dir + QStringLiteral("/eng-fra.dict.dz"), dir + QStringLiteral("/fra-eng.index"),
-            dir + QStringLiteral("/fra-eng.dict.dz")};
+            dir + QStringLiteral("/fra-eng.dict.dz"), dir + QStringLiteral("/anthy.dic")};
         indexPath_ = dir + QStringLiteral("/cache/offline.index");
         sparePath_ = dir + QStringLiteral("/run/mirulex/offline.index");
         writeEdict(kEdict);
@@ -234,6 +234,9 @@ TEST_F(OfflineIndexTest, ChangedSourceMakesItRebuild) {
     const auto rebuilt = openDictionary();
     EXPECT_EQ(log_.size(), 2);
     EXPECT_EQ(rebuilt->englishToJapanese(QStringLiteral("dog")), QStringList{QStringLiteral("犬")});
+    // The entries are read from the new file, where the lines have moved.
+    EXPECT_EQ(rebuilt->japaneseEntries(QStringLiteral("犬")).size(), 1U);
+    EXPECT_EQ(rebuilt->japaneseEntries(QStringLiteral("猫")).size(), 1U);
 }
 
 TEST_F(OfflineIndexTest, WithoutItsJapaneseEnglishDictionaryItSaysWhyInJapanese) {
