@@ -413,15 +413,20 @@ BuildReport buildIndex(const SourceFiles& sources, const std::stop_token& stop) 
         std::async(std::launch::async, [&] { return frenchByJapanese(frenchArticles); });
     auto toFrench =
         std::async(std::launch::async, [&] { return japaneseToFrench(japaneseFrench.get()); });
+    // Each table is laid out in the background while the next ones are worked out.
+    index.finish(Table::japaneseEntries);
     for (auto& [key, value] : toJapanese(englishJapanese.get(), edict.commonWords, edict.glosses)) {
         index.add(Table::englishToJapanese, std::move(key), std::move(value));
     }
+    index.finish(Table::englishToJapanese);
     for (auto& [key, value] : fromFrench.get()) {
         index.add(Table::frenchToJapanese, std::move(key), std::move(value));
     }
+    index.finish(Table::frenchToJapanese);
     for (auto& [key, value] : byJapanese.get()) {
         index.add(Table::frenchByJapanese, std::move(key), std::move(value));
     }
+    index.finish(Table::frenchByJapanese);
     for (auto& [key, value] : toFrench.get()) {
         index.add(Table::japaneseToFrench, std::move(key), std::move(value));
     }

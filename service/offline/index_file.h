@@ -44,7 +44,7 @@ class IndexWriter {
     // Makes `table` a table of lines of `source`, whose records are added by where they start.
     void addLines(Table table, LineSource source);
     void addLine(Table table, const std::vector<std::string>& keys, std::uint32_t offset);
-    // No more records come for `table`: its blocks are laid out in the background meanwhile.
+    // No more records come for `table`: it is laid out in the background meanwhile.
     void finish(Table table);
     // The whole file; empty, with `error` set, when it cannot be laid out.
     [[nodiscard]] std::string bytes(const std::string& fingerprint, QString& error);
@@ -71,6 +71,7 @@ class IndexWriter {
     std::map<Table, LineTableWriter> lineTables_;
     // Last: the tables being laid out are waited for before the records go.
     std::map<Table, std::future<std::vector<Block>>> laidOut_;
+    std::map<Table, std::future<std::string>> linesLaidOut_;
 };
 
 // An index file opened read-only and memory-mapped. Opening checks what the path names (only a
