@@ -32,6 +32,17 @@ class UnsentRequest final : public HttpRequest {
     [[nodiscard]] QString responseText() const override { return {}; }
 };
 
+class NoServiceStart final : public OwnServiceReach {
+  public:
+    [[nodiscard]] QString route(const QString& address) override { return address; }
+    bool startIfRefused(const QString& /*address*/) override { return false; }
+    [[nodiscard]] std::unique_ptr<HttpRequest> withAutoStart(
+        std::unique_ptr<HttpRequest> request,
+        std::function<std::unique_ptr<HttpRequest>()> /*another*/) override {
+        return request;
+    }
+};
+
 class NoReadings final : public lookup::ReadingProvider {
   public:
     bool Open() override { return false; }
@@ -97,6 +108,14 @@ std::unique_ptr<HttpRequest> newHttpRequest(const HttpLimits& limits) {
         return parts->newRequest(limits);
     }
     return std::make_unique<UnsentRequest>();
+}
+
+std::unique_ptr<OwnServiceReach> newOwnServiceReach(const settings::ServiceAddresses& services,
+                                                    const QString& iniFile) {
+    if (DeferredParts* const parts = deferredParts()) {
+        return parts->newOwnServiceReach(services, iniFile);
+    }
+    return std::make_unique<NoServiceStart>();
 }
 
 std::unique_ptr<lookup::ReadingProvider> newReadingProvider() {

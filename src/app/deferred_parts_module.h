@@ -15,6 +15,8 @@ class DeferredPartsModule final : public QObject, public DeferredParts {
   public:
     void setInputHold(InputHold* hold) override;
     [[nodiscard]] std::unique_ptr<HttpRequest> newRequest(const HttpLimits& limits) override;
+    [[nodiscard]] std::unique_ptr<OwnServiceReach> newOwnServiceReach(
+        const settings::ServiceAddresses& services, const QString& iniFile) override;
     [[nodiscard]] std::unique_ptr<lookup::ReadingProvider> newReadingProvider() override;
     [[nodiscard]] std::unique_ptr<host::Speaker> newSpeaker(
         host::Speaker::ProblemSink problems) override;

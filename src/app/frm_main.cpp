@@ -19,7 +19,6 @@
 #include "host/qt/deferred_browser.h"
 #include "host/qt/rich_text_browser.h"
 #include "host/qt/shell_open.h"
-#include "lookup/own_service.h"
 #include "lookup/translation_route.h"
 #include "panes/web_text.h"
 
@@ -48,8 +47,7 @@ frmMain::frmMain(QString iniFile, LaunchCapture launchCapture,
       services_(settings::readServiceAddresses(startSettings_)),
       requestFactory_([limits = HttpLimits{std::chrono::seconds(services_.timeoutSeconds)}] {
           return mirulex::newHttpRequest(limits);
-      }),
-      serviceAutoStart_(lookup::ownServiceAutoStart(services_, iniFile_)) {
+      }) {
     setWindowTitle(kAppTitle);
     createChildren();
     engine_ = std::make_unique<lookup::LookupEngine>(static_cast<LookupHost&>(*this), this);
@@ -219,12 +217,19 @@ void frmMain::showWarning(const QString& text) {
 }
 
 std::unique_ptr<HttpRequest> frmMain::fGetXMLHTTP() {
-    return lookup::withServiceAutoStart(requestFactory_(), *serviceAutoStart_, requestFactory_);
+    return ownService().withAutoStart(requestFactory_(), requestFactory_);
 }
 
 lookup::LookupHost::ServiceReach frmMain::reachService(const QString& address) {
-    const QString routed = serviceAutoStart_->route(address);
-    return {routed, serviceAutoStart_->startIfRefused(routed)};
+    const QString routed = ownService().route(address);
+    return {routed, ownService().startIfRefused(routed)};
+}
+
+OwnServiceReach& frmMain::ownService() {
+    if (!ownService_) {
+        ownService_ = newOwnServiceReach(services_, iniFile_);
+    }
+    return *ownService_;
 }
 
 bool frmMain::openInDesktopBrowser(const QString& address) {
