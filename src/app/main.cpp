@@ -35,15 +35,18 @@ int main(int argc, char** argv) {
     mirulex::host::catchTerminationSignals();
     const QString strIniFile = mirulex::settingsFilePath(QCoreApplication::applicationDirPath());
     auto desktop = mirulex::host::makeDesktop();
-    mirulex::LaunchCapture capture;
-    {
-        const auto clipboard = mirulex::host::makeClipboard();
-        capture = mirulex::runLaunchCapture(*desktop, *clipboard, strIniFile);
-    }
+    auto clipboard = mirulex::host::makeClipboard();
+    mirulex::PendingLaunchCapture pending =
+        mirulex::startLaunchCapture(*desktop, *clipboard, strIniFile);
+    // Built while the application in front answers the capture's copy, shown once it is done.
+    mirulex::frmMain window(strIniFile, {}, std::move(desktop));
+    mirulex::LaunchCapture capture =
+        mirulex::finishLaunchCapture(window.desktop(), *clipboard, std::move(pending));
+    clipboard.reset();
     if (!capture.showWindow) {
         return 0;
     }
-    mirulex::frmMain window(strIniFile, capture, std::move(desktop));
+    window.takeLaunchCapture(std::move(capture));
     mirulex::host::onTerminationSignals(window, [&window] { window.close(); });
     QObject::connect(&window, &mirulex::frmMain::firstFrameShown, &mirulex::adoptThemeIcon);
     window.show();
