@@ -53,9 +53,10 @@ frmMain::frmMain(QString iniFile, LaunchCapture launchCapture,
     setWindowTitle(kAppTitle);
     createChildren();
     engine_ = std::make_unique<lookup::LookupEngine>(static_cast<LookupHost&>(*this), this);
+    // The key preview first, the hold after it: the hold sees input first.
+    qApp->installEventFilter(this);
     inputHold_ = std::make_unique<LookupInputHold>(*this);
     load();
-    qApp->installEventFilter(this);
 }
 
 frmMain::~frmMain() {
