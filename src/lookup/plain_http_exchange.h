@@ -26,10 +26,11 @@ struct PlainHttpContent {
 };
 
 // One request to an http address, without following redirects. The exchange runs on a worker
-// thread while the caller waits in an event loop that lets timers and painting go on and holds
-// user input back; the user closing the window abandons it at once. Qt's own client takes several
-// milliseconds per request on loopback, most of a lookup's time, where this takes a fraction of
-// one.
+// thread kept for them while the caller waits in an event loop that lets timers and painting go
+// on and holds user input back; the user closing the window abandons it at once. A request
+// without a body goes on the server's connection kept from the last one, if it is still open.
+// Qt's own client takes several milliseconds per request on loopback, most of a lookup's time,
+// where this takes a fraction of one.
 [[nodiscard]] PlainHttpAnswer exchangePlainHttp(const QByteArray& method, const QUrl& url,
                                                 const PlainHttpContent& content,
                                                 const QDeadlineTimer& deadline,
