@@ -1,5 +1,7 @@
 #include "offline/index_builder.h"
 
+#include <sys/stat.h>
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -9,6 +11,7 @@
 #include <algorithm>
 #include <future>
 #include <iterator>
+#include <limits>
 #include <thread>
 #include <tuple>
 #include <unordered_map>
@@ -113,7 +116,7 @@ struct JapaneseEnglish {
 struct EdictPart {
     struct Entry {
         std::vector<std::string> keys;  // headword, reading
-        std::string line;
+        std::uint32_t offset;           // where its line starts in the file
     };
     std::vector<Entry> entries;
     std::vector<QString> commonWords;
@@ -122,12 +125,29 @@ struct EdictPart {
 };
 
 // Ranks of the English side: a common word whose first gloss it is, a common word, the rest.
-EdictPart readEdictPart(QByteArrayView bytes) {
+// `start` is where the stretch starts in the file.
+EdictPart readEdictPart(QByteArrayView bytes, std::uint32_t start) {
     EdictPart part;
     QStringDecoder decoder("EUC-JP");
     const QString text = decoder.decode(bytes);
     part.decoded = !decoder.hasError();
+    // Every line end of the text is one of the bytes: the lines are walked in both at once.
+    qsizetype lineStart = 0;
+    const auto nextLineStart = [&bytes, &lineStart] {
+        while (lineStart < bytes.size() && bytes[lineStart] == '\n') {
+            ++lineStart;
+        }
+        const qsizetype found = lineStart;
+        const qsizetype end = bytes.indexOf('\n', lineStart);
+        lineStart = end < 0 ? bytes.size() : end;
+        return found;
+    };
     for (const QStringView line : QStringView(text).split(u'\n', Qt::SkipEmptyParts)) {
+        const qsizetype offset = nextLineStart();
+        if (offset >= bytes.size()) {
+            part.decoded = false;
+            break;
+        }
         const std::optional<EdictEntry> entry = parseEdictLine(line);
         // The first line describes the file itself under a headword of question marks.
         if (!entry || entry->headword.startsWith(u'　')) {
@@ -137,7 +157,7 @@ EdictPart readEdictPart(QByteArrayView bytes) {
         if (!entry->reading.isEmpty()) {
             keys.push_back(entry->reading.toStdString());
         }
-        part.entries.push_back({std::move(keys), line.toString().toStdString()});
+        part.entries.push_back({std::move(keys), start + static_cast<std::uint32_t>(offset)});
         if (entry->common) {
             part.commonWords.push_back(entry->headword);
         }
@@ -168,6 +188,16 @@ JapaneseEnglish readEdict(const QString& path, IndexWriter& index, QString& erro
         return data;
     }
     const QByteArray bytes = file.readAll();
+    // The lines stay in the file: the index keeps where they start, and which file that is.
+    struct stat info {};
+    if (fstat(file.handle(), &info) != 0 || static_cast<qint64>(info.st_size) != bytes.size() ||
+        bytes.size() > std::numeric_limits<std::uint32_t>::max()) {
+        error = QStringLiteral("%1 changed while it was read, or is over 4 GiB").arg(path);
+        return data;
+    }
+    index.addLines(Table::japaneseEntries,
+                   {QFile::encodeName(path).toStdString(), static_cast<std::uint64_t>(info.st_size),
+                    std::int64_t{info.st_mtim.tv_sec} * 1'000'000'000 + info.st_mtim.tv_nsec});
     std::vector<QByteArrayView> stretches;
     for (qsizetype start = 0; start < bytes.size();) {
         const qsizetype cut = bytes.indexOf('\n', start + bytes.size() / qsizetype{kParts});
@@ -176,7 +206,10 @@ JapaneseEnglish readEdict(const QString& path, IndexWriter& index, QString& erro
         start = end;
     }
     std::vector<EdictPart> parts(stretches.size());
-    parallelFor(parts.size(), [&](std::size_t at) { parts[at] = readEdictPart(stretches[at]); });
+    parallelFor(parts.size(), [&](std::size_t at) {
+        const auto start = static_cast<std::uint32_t>(stretches[at].data() - bytes.constData());
+        parts[at] = readEdictPart(stretches[at], start);
+    });
     std::size_t entries = 0;
     for (const EdictPart& part : parts) {
         entries += part.entries.size();
@@ -188,7 +221,7 @@ JapaneseEnglish readEdict(const QString& path, IndexWriter& index, QString& erro
     }
     for (EdictPart& part : parts) {
         for (EdictPart::Entry& entry : part.entries) {
-            index.add(Table::japaneseEntries, std::move(entry.keys), std::move(entry.line));
+            index.addLine(Table::japaneseEntries, entry.keys, entry.offset);
         }
         for (QString& word : part.commonWords) {
             data.commonWords.insert(std::move(word));
@@ -357,8 +390,6 @@ BuildReport buildIndex(const SourceFiles& sources, const std::stop_token& stop) 
     if (!report.error.isEmpty() || cancelled()) {
         return report;
     }
-    // The largest table is sorted and cut into blocks while the others are worked out.
-    index.finish(Table::japaneseEntries);
     std::vector<DictdArticle> frenchArticles = frenchJapanese.get();
     auto fromFrench = std::async(std::launch::async,
                                  [&] { return toJapanese(frenchArticles, edict.commonWords, {}); });

@@ -26,11 +26,14 @@ namespace mirulex::service::offline {
 namespace {
 
 constexpr std::array<char, 8> kMagic{'M', 'R', 'L', 'X', 'O', 'I', 'X', '\0'};
-constexpr std::uint32_t kVersion = 2;
+constexpr std::uint32_t kVersion = 3;
 constexpr std::size_t kHeaderSize = 48;
 constexpr std::size_t kChecksumAt = 44;
 constexpr std::size_t kDirectoryEntrySize = 32;
 constexpr std::size_t kBlockEntrySize = 24;
+// What a directory entry describes: a table of blocks, or a table of lines.
+constexpr std::uint32_t kBlocksKind = 0;
+constexpr std::uint32_t kLinesKind = 1;
 // Records are packed into blocks of about this many bytes, each compressed on its own: a lookup
 // inflates one block. Larger blocks compress better and inflate slower.
 constexpr std::size_t kBlockBytes = 4096;
@@ -107,8 +110,19 @@ void IndexWriter::add(Table table, std::vector<std::string> keys, std::string va
     }
 }
 
+void IndexWriter::addLines(Table table, LineSource source) {
+    lineTables_.try_emplace(table, std::move(source));
+}
+
+void IndexWriter::addLine(Table table, const std::vector<std::string>& keys, std::uint32_t offset) {
+    LineTableWriter& lines = lineTables_.at(table);
+    for (const std::string& key : keys) {
+        lines.add(key, offset);
+    }
+}
+
 void IndexWriter::finish(Table table) {
-    if (laidOut_.contains(table)) {
+    if (laidOut_.contains(table) || lineTables_.contains(table)) {
         return;
     }
     const Records& records = tables_[table];
@@ -301,11 +315,17 @@ std::string IndexWriter::bytes(const std::string& fingerprint, QString& error) {
         return {};
     }
 
+    std::vector<std::string> lineTables;
+    for (const auto& [table, lines] : lineTables_) {
+        lineTables.push_back(lines.bytes());
+    }
+
     // Header, directory, every table's block list, the fingerprint, the compression dictionary,
-    // the blocks' first keys, then the blocks.
+    // the blocks' first keys, the blocks, then the tables of lines.
     std::size_t blockCount = all.size();
     const std::size_t directoryAt = kHeaderSize;
-    const std::size_t blockListsAt = directoryAt + tables_.size() * kDirectoryEntrySize;
+    const std::size_t tableCount = tables_.size() + lineTables_.size();
+    const std::size_t blockListsAt = directoryAt + tableCount * kDirectoryEntrySize;
     const std::size_t fingerprintAt = blockListsAt + blockCount * kBlockEntrySize;
     std::size_t firstKeysSize = 0;
     std::size_t dataSize = 0;
@@ -316,7 +336,11 @@ std::string IndexWriter::bytes(const std::string& fingerprint, QString& error) {
     const std::size_t dictionaryAt = fingerprintAt + fingerprint.size();
     const std::size_t firstKeysAt = dictionaryAt + dictionary.size();
     const std::size_t dataAt = firstKeysAt + firstKeysSize;
-    const std::size_t fileSize = dataAt + dataSize;
+    const std::size_t linesAt = dataAt + dataSize;
+    std::size_t fileSize = linesAt;
+    for (const std::string& lines : lineTables) {
+        fileSize += lines.size();
+    }
     if (fileSize > std::numeric_limits<std::uint32_t>::max()) {
         error = QStringLiteral("index over 4 GiB");
         return {};
@@ -325,7 +349,7 @@ std::string IndexWriter::bytes(const std::string& fingerprint, QString& error) {
     file.reserve(fileSize);
     std::memcpy(file.data(), kMagic.data(), kMagic.size());
     put<std::uint32_t>(file, 8, kVersion);
-    put<std::uint32_t>(file, 12, static_cast<std::uint32_t>(tables_.size()));
+    put<std::uint32_t>(file, 12, static_cast<std::uint32_t>(tableCount));
     put<std::uint64_t>(file, 16, fileSize);
     put<std::uint64_t>(file, 24, fingerprintAt);
     put<std::uint32_t>(file, 32, static_cast<std::uint32_t>(fingerprint.size()));
@@ -343,6 +367,7 @@ std::string IndexWriter::bytes(const std::string& fingerprint, QString& error) {
         put<std::uint32_t>(file, directoryEntry + 4,
                            static_cast<std::uint32_t>(records.records.size()));
         put<std::uint32_t>(file, directoryEntry + 8, static_cast<std::uint32_t>(blocks.size()));
+        put<std::uint32_t>(file, directoryEntry + 12, kBlocksKind);
         put<std::uint64_t>(file, directoryEntry + 16, entryAt);
         for (const Block& block : blocks) {
             put<std::uint64_t>(file, entryAt, packedAt);
@@ -360,6 +385,19 @@ std::string IndexWriter::bytes(const std::string& fingerprint, QString& error) {
     }
     for (const Block* block : all) {
         file += block->packed;
+    }
+    std::size_t linesNumber = 0;
+    for (const auto& [table, lines] : lineTables_) {
+        const std::size_t directoryEntry = directoryAt + tableNumber * kDirectoryEntrySize;
+        put<std::uint32_t>(file, directoryEntry, static_cast<std::uint32_t>(table));
+        put<std::uint32_t>(file, directoryEntry + 4,
+                           static_cast<std::uint32_t>(lines.recordCount()));
+        put<std::uint32_t>(file, directoryEntry + 12, kLinesKind);
+        put<std::uint64_t>(file, directoryEntry + 16, file.size());
+        put<std::uint64_t>(file, directoryEntry + 24, lineTables[linesNumber].size());
+        file += lineTables[linesNumber];
+        ++linesNumber;
+        ++tableNumber;
     }
     // The checksum covers the header up to itself and everything after the header.
     put<std::uint32_t>(file, kChecksumAt,
@@ -439,6 +477,14 @@ IndexFile::Opening IndexFile::open(int fd, const QString& path, const std::strin
         return {Status::stale, QStringLiteral("index %1 was built from other sources").arg(path),
                 std::move(file)};
     }
+    for (const auto& [table, lines] : file->lineTables_) {
+        if (!lines.sourceMatches()) {
+            const QString source = QFile::decodeName(lines.sourcePath().c_str());
+            return {Status::stale,
+                    QStringLiteral("index %1 was built from another %2").arg(path, source),
+                    std::move(file)};
+        }
+    }
     return {Status::opened, {}, std::move(file)};
 }
 
@@ -497,6 +543,25 @@ bool IndexFile::readLayout(QString& error) {
     for (std::uint32_t table = 0; table < tableCount; ++table) {
         const unsigned char* entry =
             mapping_ + kHeaderSize + std::size_t{table} * kDirectoryEntrySize;
+        const auto name = static_cast<Table>(get<std::uint32_t>(entry));
+        if (get<std::uint32_t>(entry + 12) == kLinesKind) {
+            const auto at = get<std::uint64_t>(entry + 16);
+            const auto size = get<std::uint64_t>(entry + 24);
+            if (at < directoryEnd || at > size_ || size > size_ - at) {
+                error = QStringLiteral("table %1 lies outside the file").arg(table);
+                return false;
+            }
+            std::optional<LineTable> lines = LineTable::read(
+                std::string_view(reinterpret_cast<const char*>(mapping_ + at), size), error);
+            if (!lines) {
+                error = QStringLiteral("table %1: %2").arg(table).arg(error);
+                return false;
+            }
+            lineTables_.erase(name);
+            lineTables_.emplace(name, std::move(*lines));
+            tables_[name] = {get<std::uint32_t>(entry + 4), 0, 0};
+            continue;
+        }
         const TableView view{get<std::uint32_t>(entry + 4), get<std::uint32_t>(entry + 8),
                              get<std::uint64_t>(entry + 16)};
         bool inside = view.blocksAt >= directoryEnd && view.blocksAt <= size_ &&
@@ -517,7 +582,8 @@ bool IndexFile::readLayout(QString& error) {
             error = QStringLiteral("table %1 lies outside the file").arg(table);
             return false;
         }
-        tables_[static_cast<Table>(get<std::uint32_t>(entry))] = view;
+        lineTables_.erase(name);
+        tables_[name] = view;
     }
     return true;
 }
@@ -590,6 +656,9 @@ std::vector<std::string> IndexFile::values(Table table, std::string_view key) co
     const auto found = tables_.find(table);
     if (found == tables_.end() || key.empty() || !intact()) {
         return {};
+    }
+    if (const auto lines = lineTables_.find(table); lines != lineTables_.end()) {
+        return lines->second.lines(key);
     }
     const TableView& view = found->second;
     std::size_t low = 0;

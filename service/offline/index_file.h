@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "offline/bounded_cache.h"
+#include "offline/index_file_lines.h"
 
 struct ZSTD_DDict_s;
 
@@ -17,7 +18,7 @@ namespace mirulex::service::offline {
 
 // The tables of the offline index. Keys and values are UTF-8 byte strings.
 enum class Table : std::uint32_t {
-    japaneseEntries = 1,  // headword or reading -> dictionary line, one record per entry
+    japaneseEntries = 1,  // headword or reading -> dictionary line, one record per entry (lines)
     englishToJapanese,    // lower-case English -> ranked Japanese equivalents, tab-separated
     japaneseToFrench,     // headword or reading -> French equivalents, tab-separated
     frenchToJapanese,     // lower-case French -> ranked Japanese equivalents, tab-separated
@@ -28,7 +29,8 @@ enum class Table : std::uint32_t {
 
 // Collects records in memory and lays them out as one index file: a header, a table directory,
 // each table's list of blocks with their first keys, and the blocks: runs of records sorted by
-// key, each compressed on its own. Records of one key keep their order and share a block.
+// key, each compressed on its own. Records of one key keep their order and share a block. A table
+// of lines keeps only where its lines start in their source file (LineTable).
 class IndexWriter {
   public:
     IndexWriter() = default;
@@ -38,6 +40,9 @@ class IndexWriter {
     void add(Table table, std::string key, std::string value);
     // One value under several keys (a headword and its reading).
     void add(Table table, std::vector<std::string> keys, std::string value);
+    // Makes `table` a table of lines of `source`, whose records are added by where they start.
+    void addLines(Table table, LineSource source);
+    void addLine(Table table, const std::vector<std::string>& keys, std::uint32_t offset);
     // No more records come for `table`: its blocks are laid out in the background meanwhile.
     void finish(Table table);
     // The whole file; empty, with `error` set, when it cannot be laid out.
@@ -62,6 +67,7 @@ class IndexWriter {
     [[nodiscard]] static std::vector<Block> blocksOf(const Records& table);
 
     std::map<Table, Records> tables_;
+    std::map<Table, LineTableWriter> lineTables_;
     // Last: the tables being laid out are waited for before the records go.
     std::map<Table, std::future<std::vector<Block>>> laidOut_;
 };
@@ -101,13 +107,13 @@ class IndexFile {
     // would fault past the new end, so nothing is read from it any more.
     [[nodiscard]] bool intact() const;
     // Every value stored under `key`, in the order they were added. None when the file is no
-    // longer intact.
+    // longer intact, nor from a table of lines whose source is no longer the file it was.
     [[nodiscard]] std::vector<std::string> values(Table table, std::string_view key) const;
     [[nodiscard]] std::size_t recordCount(Table table) const;
 
   private:
     struct TableView {
-        std::uint32_t recordCount = 0;
+        std::uint32_t recordCount = 0;  // of a table of lines too
         std::uint32_t blockCount = 0;
         std::uint64_t blocksAt = 0;  // the block list
     };
@@ -128,6 +134,7 @@ class IndexFile {
     };
     std::unique_ptr<ZSTD_DDict_s, FreeDictionary> dictionary_;  // none: blocks without one
     std::map<Table, TableView> tables_;
+    std::map<Table, LineTable> lineTables_;
     // Blocks inflated lately: an answer reads a few dozen records, mostly of the same blocks.
     mutable BoundedCache<std::uint64_t, std::shared_ptr<const std::string>> blocks_;
 };

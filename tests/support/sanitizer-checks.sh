@@ -40,7 +40,7 @@ for target in index_file edict dictd request_decoding clipboard_keeper; do
         cp "$source/tests/fuzz/corpus/$target/"* "$corpus/$target/"
     fi
 done
-"$out/fuzz/tests/fuzz/index_seed" "$corpus/index_file/seed"
+"$out/fuzz/tests/fuzz/index_seed" "$corpus/index_file/seed" "$corpus/seed.edict"
 fuzz() {
     echo "fuzzing $1 for $seconds s"
     log="$out/fuzz/$1.log"

@@ -234,6 +234,9 @@ TEST_F(OfflineIndexTest, ChangedSourceMakesItRebuild) {
     const auto rebuilt = openDictionary();
     EXPECT_EQ(log_.size(), 2);
     EXPECT_EQ(rebuilt->englishToJapanese(QStringLiteral("dog")), QStringList{QStringLiteral("犬")});
+    // The entries are read from the new file, where the lines have moved.
+    EXPECT_EQ(rebuilt->japaneseEntries(QStringLiteral("犬")).size(), 1U);
+    EXPECT_EQ(rebuilt->japaneseEntries(QStringLiteral("猫")).size(), 1U);
 }
 
 TEST_F(OfflineIndexTest, WithoutItsJapaneseEnglishDictionaryItSaysWhyInJapanese) {

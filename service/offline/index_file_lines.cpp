@@ -1,0 +1,281 @@
+#include "offline/index_file_lines.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QStringDecoder>
+#include <algorithm>
+#include <bit>
+
+#include "offline/edict_entry.h"
+
+namespace mirulex::service::offline {
+namespace {
+
+// Source size, age, bucket count, path length; then the path, the groups and the postings.
+constexpr std::size_t kFixedSize = 24;
+// Where the postings of every so many buckets start; the buckets between are skipped by their
+// lengths.
+constexpr std::uint32_t kGroupBuckets = 64;
+constexpr std::uint32_t kMostBuckets = std::uint32_t{1} << 24;
+// A bucket holds the lines of about this many keys: few enough that reading the others costs
+// little, many enough that the starts of lines close together take few bytes.
+constexpr std::size_t kRecordsPerBucket = 4;
+constexpr std::size_t kFirstRead = 512;
+// A longer line is not an EDICT line: it is not read whole.
+constexpr std::size_t kLongestLine = std::size_t{1} << 16;
+
+template <typename Number>
+void append(std::string& out, Number value) {
+    for (std::size_t byte = 0; byte < sizeof(Number); ++byte) {
+        out += static_cast<char>((static_cast<std::uint64_t>(value) >> (8 * byte)) & 0xFF);
+    }
+}
+
+template <typename Number>
+Number get(const unsigned char* data) {
+    std::uint64_t value = 0;
+    for (std::size_t byte = 0; byte < sizeof(Number); ++byte) {
+        value |= static_cast<std::uint64_t>(data[byte]) << (8 * byte);
+    }
+    return static_cast<Number>(value);
+}
+
+void putVarint(std::string& out, std::uint64_t number) {
+    while (number >= 0x80) {
+        out += static_cast<char>((number & 0x7F) | 0x80);
+        number >>= 7;
+    }
+    out += static_cast<char>(number);
+}
+
+bool takeVarint(std::string_view& from, std::uint64_t& number) {
+    number = 0;
+    for (int shift = 0; shift < 35 && !from.empty(); shift += 7) {
+        const auto byte = static_cast<unsigned char>(from.front());
+        from.remove_prefix(1);
+        number |= std::uint64_t{byte & 0x7FU} << shift;
+        if ((byte & 0x80U) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// FNV-1a with a final mix: fixed, so an index reads the same with any build of the reader.
+std::uint64_t hashOf(std::string_view key) {
+    std::uint64_t hash = 0xcbf29ce484222325ULL;
+    for (const char byte : key) {
+        hash = (hash ^ static_cast<unsigned char>(byte)) * 0x100000001b3ULL;
+    }
+    hash ^= hash >> 33U;
+    hash *= 0xff51afd7ed558ccdULL;
+    hash ^= hash >> 33U;
+    return hash;
+}
+
+std::int64_t modifiedOf(const struct stat& info) {
+    return std::int64_t{info.st_mtim.tv_sec} * 1'000'000'000 + info.st_mtim.tv_nsec;
+}
+
+// The source as the table describes it, or -1: another file there, or none.
+int openSource(const std::string& path, std::uint64_t size, std::int64_t modified) {
+    // Looked at before it is opened, so opening has no effect on anything but a regular file.
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return -1;
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    struct stat opened {};
+    if (fd >= 0 &&
+        (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_ino != info.st_ino ||
+         opened.st_dev != info.st_dev || static_cast<std::uint64_t>(opened.st_size) != size ||
+         modifiedOf(opened) != modified)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+}  // namespace
+
+void LineTableWriter::add(std::string_view key, std::uint32_t offset) {
+    records_.emplace_back(hashOf(key), offset);
+}
+
+std::string LineTableWriter::bytes() const {
+    const auto buckets = static_cast<std::uint32_t>(std::clamp<std::size_t>(
+        std::bit_ceil(records_.size() / kRecordsPerBucket), kGroupBuckets, kMostBuckets));
+    // Dealt into buckets by counting, each bucket's starts sorted and told once.
+    std::vector<std::uint32_t> firsts(std::size_t{buckets} + 1, 0);
+    for (const auto& [hash, offset] : records_) {
+        ++firsts[(hash & (buckets - 1)) + 1];
+    }
+    for (std::size_t bucket = 1; bucket <= buckets; ++bucket) {
+        firsts[bucket] += firsts[bucket - 1];
+    }
+    std::vector<std::uint32_t> offsets(records_.size());
+    std::vector<std::uint32_t> filled(firsts.begin(), firsts.end() - 1);
+    for (const auto& [hash, offset] : records_) {
+        offsets[filled[hash & (buckets - 1)]++] = offset;
+    }
+    std::string groups;
+    std::string postings;
+    std::string bucketBytes;
+    for (std::uint32_t bucket = 0; bucket < buckets; ++bucket) {
+        if (bucket % kGroupBuckets == 0) {
+            append<std::uint32_t>(groups, static_cast<std::uint32_t>(postings.size()));
+        }
+        const auto begin = offsets.begin() + firsts[bucket];
+        const auto end = offsets.begin() + firsts[bucket + 1];
+        std::sort(begin, end);
+        bucketBytes.clear();
+        std::uint32_t previous = 0;
+        for (auto at = begin, last = std::unique(begin, end); at != last; ++at) {
+            putVarint(bucketBytes, *at - previous);
+            previous = *at;
+        }
+        putVarint(postings, bucketBytes.size());
+        postings += bucketBytes;
+    }
+    std::string out;
+    append<std::uint64_t>(out, source_.size);
+    append<std::int64_t>(out, source_.modified);
+    append<std::uint32_t>(out, buckets);
+    append<std::uint32_t>(out, static_cast<std::uint32_t>(source_.path.size()));
+    out += source_.path;
+    out += groups;
+    out += postings;
+    return out;
+}
+
+std::optional<LineTable> LineTable::read(std::string_view stored, QString& error) {
+    const auto* data = reinterpret_cast<const unsigned char*>(stored.data());
+    if (stored.size() < kFixedSize) {
+        error = QStringLiteral("line table shorter than its header");
+        return std::nullopt;
+    }
+    const auto size = get<std::uint64_t>(data);
+    const auto modified = get<std::int64_t>(data + 8);
+    const auto buckets = get<std::uint32_t>(data + 16);
+    const auto pathSize = get<std::uint32_t>(data + 20);
+    const std::uint64_t groupBytes = std::uint64_t{buckets / kGroupBuckets} * 4;
+    if (!std::has_single_bit(buckets) || buckets < kGroupBuckets || buckets > kMostBuckets ||
+        std::uint64_t{pathSize} + groupBytes > stored.size() - kFixedSize) {
+        error = QStringLiteral("bad line table");
+        return std::nullopt;
+    }
+    LineTable table;
+    table.path_.assign(stored.data() + kFixedSize, pathSize);
+    table.bucketMask_ = buckets - 1;
+    table.groups_ = data + kFixedSize + pathSize;
+    table.postings_ = stored.substr(kFixedSize + pathSize + groupBytes);
+    std::uint32_t previous = 0;
+    for (std::uint32_t group = 0; group < buckets / kGroupBuckets; ++group) {
+        const auto start = get<std::uint32_t>(table.groups_ + std::size_t{group} * 4);
+        if (start < previous || start > table.postings_.size()) {
+            error = QStringLiteral("bad line table groups");
+            return std::nullopt;
+        }
+        previous = start;
+    }
+    table.sourceSize_ = size;
+    table.source_ = openSource(table.path_, size, modified);
+    return table;
+}
+
+LineTable::LineTable(LineTable&& other) noexcept
+    : path_(std::move(other.path_)),
+      source_(std::exchange(other.source_, -1)),
+      sourceSize_(other.sourceSize_),
+      bucketMask_(other.bucketMask_),
+      groups_(other.groups_),
+      postings_(other.postings_) {}
+
+LineTable::~LineTable() {
+    if (source_ >= 0) {
+        ::close(source_);
+    }
+}
+
+std::optional<std::string> LineTable::lineAt(std::uint32_t offset) const {
+    // The byte before is read too: a line starts after a line end.
+    const std::uint64_t from = offset == 0 ? 0 : offset - 1;
+    std::string bytes;
+    for (std::size_t want = kFirstRead; want <= 2 * kLongestLine; want *= 4) {
+        bytes.resize(want);
+        const ssize_t got = pread(source_, bytes.data(), want, static_cast<off_t>(from));
+        if (got <= 0) {
+            return std::nullopt;
+        }
+        bytes.resize(static_cast<std::size_t>(got));
+        if (offset > 0 && bytes.front() != '\n') {
+            return std::nullopt;
+        }
+        const std::size_t start = offset == 0 ? 0 : 1;
+        const std::size_t end = bytes.find('\n', start);
+        if (end != std::string::npos || from + bytes.size() >= sourceSize_) {
+            bytes = bytes.substr(start, end == std::string::npos ? std::string::npos : end - start);
+            return bytes;
+        }
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> LineTable::lines(std::string_view key) const {
+    std::vector<std::string> found;
+    if (source_ < 0) {
+        return found;
+    }
+    const auto bucket = static_cast<std::uint32_t>(hashOf(key)) & bucketMask_;
+    std::string_view postings =
+        postings_.substr(get<std::uint32_t>(groups_ + std::size_t{bucket / kGroupBuckets} * 4));
+    std::uint64_t length = 0;
+    for (std::uint32_t skipped = 0; skipped < bucket % kGroupBuckets; ++skipped) {
+        if (!takeVarint(postings, length) || length > postings.size()) {
+            return found;
+        }
+        postings.remove_prefix(length);
+    }
+    if (!takeVarint(postings, length) || length > postings.size()) {
+        return found;
+    }
+    postings = postings.substr(0, length);
+    const QString keyText = QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size()));
+    thread_local QStringDecoder decoder("EUC-JP");
+    std::uint64_t offset = 0;
+    for (std::uint64_t delta = 0; takeVarint(postings, delta);) {
+        offset += delta;
+        if (offset >= sourceSize_) {
+            break;
+        }
+        const std::optional<std::string> bytes = lineAt(static_cast<std::uint32_t>(offset));
+        if (!bytes) {
+            continue;
+        }
+        decoder.resetState();
+        const QString line = decoder.decode(QByteArrayView(*bytes));
+        // Most lines of another key of the bucket are told apart before they are parsed.
+        if (decoder.hasError() || !QStringView(line)
+                                       .first(std::max<qsizetype>(0, line.indexOf(u'/')))
+                                       .contains(keyText)) {
+            continue;
+        }
+        const std::optional<EdictEntry> entry = parseEdictLine(line);
+        if (!entry) {
+            continue;
+        }
+        const int times =
+            static_cast<int>(entry->headword.toStdString() == key) +
+            static_cast<int>(!entry->reading.isEmpty() && entry->reading.toStdString() == key);
+        std::string utf8 = times > 0 ? line.toStdString() : std::string();
+        for (int time = 0; time < times; ++time) {
+            found.push_back(utf8);
+        }
+    }
+    return found;
+}
+
+}  // namespace mirulex::service::offline
