@@ -209,6 +209,18 @@ int main(int argc, char** argv) {
     auto dictionary = offline::OfflineDictionary::open(offline::SourceFiles::installed(),
                                                        offline::IndexPlaces{{}, index, {}}, {});
     dictionary->waitUntilChecked();
+    // The readings with the most entries read the most lines of EDICT.
+    std::vector<double> most;
+    for (const QString& reading : {QStringLiteral("こう"), QStringLiteral("し"),
+                                   QStringLiteral("しょう"), QStringLiteral("かん")}) {
+        QElapsedTimer timer;
+        timer.start();
+        const std::size_t entries = dictionary->japaneseEntries(reading).size();
+        most.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        std::printf("%s%s (%zu entries)", most.size() == 1 ? "first entries of " : ", ",
+                    reading.toUtf8().constData(), entries);
+    }
+    std::printf(": %.3f ms at most\n", *std::max_element(most.begin(), most.end()));
     offline::OfflineAnswers answers(std::move(dictionary));
     (void)answers.translation(QStringLiteral("JAEN"), QStringLiteral("図書館で本を読みました。"));
     // The floor: the same answers from a hash table in memory, each asked right after ours.

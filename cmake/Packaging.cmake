@@ -78,6 +78,7 @@ set(MIRULEX_RUNTIME_PACKAGES
     dict-freedict-fra-jpn
     dict-freedict-eng-fra
     dict-freedict-fra-eng
+    anthy-common
     fonts-noto-cjk
     fonts-liberation2
     qt6-translations-l10n

@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 #include <algorithm>
+#include <array>
 
 #include "offline/edict_tags.h"
 
@@ -39,6 +40,7 @@ struct Judged {
     // An everyday word has many senses: of two equally good answers, the one with more wins.
     std::size_t senses;
     qsizetype order;
+    std::optional<int> frequency;
 };
 
 // How well `entry` gives `english`; nullopt when none of its senses does.
@@ -77,10 +79,30 @@ std::optional<int> matchLevel(const EdictEntry& entry, const QString& english, b
     return best;
 }
 
+constexpr int kClassWeight = 3;
+constexpr int kUsageStep = 10;
+
+// The conversion dictionary's frequencies come in classes with gaps between them (95 to 99,
+// 87 to 92, 71 to 81, 56 to 65, ...): a class apart is a clear difference in use, a few points
+// within one are not. A word it does not list counts as the rarest.
+int usageClass(const std::optional<int>& frequency) {
+    static constexpr std::array kClassFloors{93, 85, 68, 54, 45, 33, 20};
+    if (!frequency) {
+        return static_cast<int>(kClassFloors.size());
+    }
+    return static_cast<int>(std::count_if(kClassFloors.begin(), kClassFloors.end(),
+                                          [&](int floor) { return *frequency < floor; }));
+}
+
+int usage(const Judged& judged) {
+    constexpr int kSenseWeight = 3;
+    return judged.frequency.value_or(0) + kSenseWeight * static_cast<int>(judged.senses);
+}
+
 Judged judge(const QString& candidate, qsizetype order, const std::optional<QString>& english,
-             const EntriesOf& entriesOf) {
-    Judged judged{candidate, kUnmatched + kUncommon, 0, order};
-    for (const EdictEntry& entry : entriesOf(candidate)) {
+             const Lexicon& lexicon) {
+    Judged judged{candidate, kUnmatched + kUncommon, 0, order, lexicon.frequencyOf(candidate)};
+    for (const EdictEntry& entry : lexicon.entriesOf(candidate)) {
         if (entry.headword != candidate && entry.reading != candidate) {
             continue;
         }
@@ -118,6 +140,10 @@ Judged judge(const QString& candidate, qsizetype order, const std::optional<QStr
             }
         }
     }
+    if (judged.shown != candidate) {
+        const std::optional<int> shown = lexicon.frequencyOf(judged.shown);
+        judged.frequency = std::max(judged.frequency, shown);
+    }
     return judged;
 }
 
@@ -142,21 +168,33 @@ QString glossCore(const QString& gloss) {
 }
 
 QStringList orderEquivalents(const QStringList& candidates, const std::optional<QString>& english,
-                             const EntriesOf& entriesOf, qsizetype kept) {
+                             const Lexicon& lexicon, qsizetype kept) {
     const std::optional<QString> key =
         english ? std::optional<QString>(glossCore(*english)) : std::nullopt;
     std::vector<Judged> judged;
     for (qsizetype at = 0; at < candidates.size(); ++at) {
-        judged.push_back(judge(candidates[at], at, key, entriesOf));
+        judged.push_back(judge(candidates[at], at, key, lexicon));
     }
     std::stable_sort(judged.begin(), judged.end(), [](const Judged& a, const Judged& b) {
-        if (a.level != b.level) {
-            return a.level < b.level;
+        // A word the dictionaries give only doubtfully, or mark as rare, stays behind however
+        // usual it is.
+        const bool aWeak = a.level >= kUnmatched;
+        const bool bWeak = b.level >= kUnmatched;
+        if (aWeak != bWeak) {
+            return bWeak;
         }
-        // Many more senses mark the everyday word ("go": 行く over 囲碁); a few say nothing.
-        constexpr std::size_t kClearlyMore = 3;
-        if (a.senses >= b.senses + kClearlyMore || b.senses >= a.senses + kClearlyMore) {
-            return a.senses > b.senses;
+        // Among the others a class of usage weighs as much as a sense further down: 肉 before
+        // 食肉 for "meat", though "meat" is the second sense of 肉.
+        const int aScore = a.level + (aWeak ? 0 : kClassWeight * usageClass(a.frequency));
+        const int bScore = b.level + (bWeak ? 0 : kClassWeight * usageClass(b.frequency));
+        if (aScore != bScore) {
+            return aScore < bScore;
+        }
+        // Clearly more senses and more use mark the everyday word ("go": 行く over まいる); a
+        // little more says nothing against the order the dictionaries agree on.
+        if (const int aUsage = usage(a) / kUsageStep, bUsage = usage(b) / kUsageStep;
+            aUsage != bUsage) {
+            return aUsage > bUsage;
         }
         return a.order < b.order;
     });
@@ -170,7 +208,7 @@ QStringList orderEquivalents(const QStringList& candidates, const std::optional<
             continue;
         }
         shown.append(one.shown);
-        for (const EdictEntry& entry : entriesOf(one.shown)) {
+        for (const EdictEntry& entry : lexicon.entriesOf(one.shown)) {
             if (entry.headword == one.shown && entry.common) {
                 readings.append(entry.reading);
             }

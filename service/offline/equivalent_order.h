@@ -10,7 +10,12 @@
 
 namespace mirulex::service::offline {
 
-using EntriesOf = std::function<std::vector<EdictEntry>(const QString&)>;
+// What the ordering reads about a Japanese word: its entries, and how usual it is (0 to 99,
+// nullopt when unknown).
+struct Lexicon {
+    std::function<std::vector<EdictEntry>(const QString&)> entriesOf;
+    std::function<std::optional<int>(const QString&)> frequencyOf;
+};
 
 // The Japanese equivalents of an English or French word, everyday ones first, judged by
 // EDICT's own markers: a common word (P) whose first sense starts with the English word comes
@@ -20,7 +25,7 @@ using EntriesOf = std::function<std::vector<EdictEntry>(const QString&)>;
 // `english`), only the markers of the Japanese entries count. At most `kept` come back.
 [[nodiscard]] QStringList orderEquivalents(const QStringList& candidates,
                                            const std::optional<QString>& english,
-                                           const EntriesOf& entriesOf, qsizetype kept);
+                                           const Lexicon& lexicon, qsizetype kept);
 
 // What a Japanese word means in English: the glosses of its everyday sense, without notes of
 // grammar, in the entry read as `reading` (katakana, from MeCab) when there is one.

@@ -21,6 +21,7 @@
 #include "offline/index_file.h"
 #include "offline/latin_key.h"
 #include "offline/parallel.h"
+#include "offline/word_frequency.h"
 
 namespace mirulex::service::offline {
 namespace {
@@ -109,6 +110,7 @@ struct GlossOffer {
 
 struct JapaneseEnglish {
     QSet<QString> commonWords;
+    QSet<QString> commonWritings;                  // headwords and readings of common words
     std::vector<std::vector<GlossOffer>> glosses;  // in the file's order
 };
 
@@ -120,6 +122,7 @@ struct EdictPart {
     };
     std::vector<Entry> entries;
     std::vector<QString> commonWords;
+    std::vector<QString> commonWritings;
     std::vector<GlossOffer> glosses;
     bool decoded = true;
 };
@@ -160,6 +163,10 @@ EdictPart readEdictPart(QByteArrayView bytes, std::uint32_t start) {
         part.entries.push_back({std::move(keys), start + static_cast<std::uint32_t>(offset)});
         if (entry->common) {
             part.commonWords.push_back(entry->headword);
+            part.commonWritings.push_back(entry->headword);
+            if (!entry->reading.isEmpty()) {
+                part.commonWritings.push_back(entry->reading);
+            }
         }
         for (std::size_t sense = 0; sense < entry->senses.size(); ++sense) {
             const QStringList& glosses = entry->senses[sense].glosses;
@@ -225,6 +232,9 @@ JapaneseEnglish readEdict(const QString& path, IndexWriter& index, QString& erro
         }
         for (QString& word : part.commonWords) {
             data.commonWords.insert(std::move(word));
+        }
+        for (QString& word : part.commonWritings) {
+            data.commonWritings.insert(std::move(word));
         }
         data.glosses.push_back(std::move(part.glosses));
     }
@@ -384,6 +394,12 @@ BuildReport buildIndex(const SourceFiles& sources, const std::stop_token& stop) 
     auto frenchEnglish = std::async(std::launch::async, [&sources] {
         return bridge(readOptionalDictd(sources.frenchEnglishIndex, sources.frenchEnglishDict));
     });
+    auto frequencies = std::async(std::launch::async, [&sources] {
+        QString ignored;  // without it, the dictionaries' own markers rank alone
+        return sources.wordFrequencies.isEmpty() || !QFileInfo::exists(sources.wordFrequencies)
+                   ? WordFrequencies{}
+                   : readWordFrequencies(sources.wordFrequencies, ignored);
+    });
     auto writer = std::make_unique<IndexWriter>();
     IndexWriter& index = *writer;
     JapaneseEnglish edict = readEdict(sources.edict, index, report.error);
@@ -397,15 +413,20 @@ BuildReport buildIndex(const SourceFiles& sources, const std::stop_token& stop) 
         std::async(std::launch::async, [&] { return frenchByJapanese(frenchArticles); });
     auto toFrench =
         std::async(std::launch::async, [&] { return japaneseToFrench(japaneseFrench.get()); });
+    // Each table is laid out in the background while the next ones are worked out.
+    index.finish(Table::japaneseEntries);
     for (auto& [key, value] : toJapanese(englishJapanese.get(), edict.commonWords, edict.glosses)) {
         index.add(Table::englishToJapanese, std::move(key), std::move(value));
     }
+    index.finish(Table::englishToJapanese);
     for (auto& [key, value] : fromFrench.get()) {
         index.add(Table::frenchToJapanese, std::move(key), std::move(value));
     }
+    index.finish(Table::frenchToJapanese);
     for (auto& [key, value] : byJapanese.get()) {
         index.add(Table::frenchByJapanese, std::move(key), std::move(value));
     }
+    index.finish(Table::frenchByJapanese);
     for (auto& [key, value] : toFrench.get()) {
         index.add(Table::japaneseToFrench, std::move(key), std::move(value));
     }
@@ -414,6 +435,14 @@ BuildReport buildIndex(const SourceFiles& sources, const std::stop_token& stop) 
     }
     for (auto& [key, value] : frenchEnglish.get()) {
         index.add(Table::frenchToEnglish, std::move(key), std::move(value));
+    }
+    // Only the common words of the Japanese-English dictionary are ever asked about: the others
+    // come after them however usual they are.
+    const WordFrequencies usual = frequencies.get();
+    for (const QString& word : std::as_const(edict.commonWritings)) {
+        if (const auto known = usual.constFind(word); known != usual.constEnd()) {
+            index.add(Table::wordFrequency, word.toStdString(), std::to_string(*known));
+        }
     }
     if (cancelled()) {
         return report;

@@ -122,7 +122,13 @@ void IndexWriter::addLine(Table table, const std::vector<std::string>& keys, std
 }
 
 void IndexWriter::finish(Table table) {
-    if (laidOut_.contains(table) || lineTables_.contains(table)) {
+    if (laidOut_.contains(table) || linesLaidOut_.contains(table)) {
+        return;
+    }
+    if (const auto lines = lineTables_.find(table); lines != lineTables_.end()) {
+        linesLaidOut_.emplace(table, std::async(std::launch::async, [&lines = lines->second] {
+                                  return lines.bytes();
+                              }));
         return;
     }
     const Records& records = tables_[table];
@@ -228,7 +234,7 @@ using Block = IndexWriter::Block;
 // A dictionary of what the blocks have in common, trained on a sample of them: with it even a
 // small block compresses well. Empty when there is too little to learn from.
 std::string trainDictionary(const std::vector<Block*>& blocks) {
-    constexpr std::size_t kSampleBytes = std::size_t{2} << 20;
+    constexpr std::size_t kSampleBytes = std::size_t{1} << 20;
     constexpr std::size_t kDictionaryBytes = std::size_t{112} << 10;
     std::size_t total = 0;
     for (const Block* block : blocks) {
@@ -299,6 +305,9 @@ std::string IndexWriter::bytes(const std::string& fingerprint, QString& error) {
     for (const auto& [table, records] : tables_) {
         finish(table);
     }
+    for (const auto& [table, lines] : lineTables_) {
+        finish(table);
+    }
     std::vector<std::vector<Block>> tables;
     for (auto& [table, blocks] : laidOut_) {
         tables.push_back(blocks.get());
@@ -316,8 +325,8 @@ std::string IndexWriter::bytes(const std::string& fingerprint, QString& error) {
     }
 
     std::vector<std::string> lineTables;
-    for (const auto& [table, lines] : lineTables_) {
-        lineTables.push_back(lines.bytes());
+    for (auto& [table, lines] : linesLaidOut_) {
+        lineTables.push_back(lines.get());
     }
 
     // Header, directory, every table's block list, the fingerprint, the compression dictionary,

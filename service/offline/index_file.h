@@ -25,6 +25,7 @@ enum class Table : std::uint32_t {
     frenchByJapanese,     // Japanese -> the French words that give it earliest, tab-separated
     englishToFrench,      // lower-case English -> French equivalents, tab-separated
     frenchToEnglish,      // lower-case French -> English equivalents, tab-separated
+    wordFrequency,        // Japanese word -> how usual it is, 0 to 99 in decimal
 };
 
 // Collects records in memory and lays them out as one index file: a header, a table directory,
@@ -43,7 +44,7 @@ class IndexWriter {
     // Makes `table` a table of lines of `source`, whose records are added by where they start.
     void addLines(Table table, LineSource source);
     void addLine(Table table, const std::vector<std::string>& keys, std::uint32_t offset);
-    // No more records come for `table`: its blocks are laid out in the background meanwhile.
+    // No more records come for `table`: it is laid out in the background meanwhile.
     void finish(Table table);
     // The whole file; empty, with `error` set, when it cannot be laid out.
     [[nodiscard]] std::string bytes(const std::string& fingerprint, QString& error);
@@ -70,6 +71,7 @@ class IndexWriter {
     std::map<Table, LineTableWriter> lineTables_;
     // Last: the tables being laid out are waited for before the records go.
     std::map<Table, std::future<std::vector<Block>>> laidOut_;
+    std::map<Table, std::future<std::string>> linesLaidOut_;
 };
 
 // An index file opened read-only and memory-mapped. Opening checks what the path names (only a

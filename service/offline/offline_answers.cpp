@@ -581,11 +581,14 @@ QString OfflineAnswers::japaneseToFrench(const QString& text) const {
     });
 }
 
+Lexicon OfflineAnswers::lexicon() const {
+    return {[this](const QString& word) { return dictionary_->japaneseEntries(word); },
+            [this](const QString& word) { return dictionary_->wordFrequency(word); }};
+}
+
 QStringList OfflineAnswers::japaneseOfWord(const QString& word, bool french,
                                            bool* throughEnglish) const {
-    const EntriesOf entriesOf = [this](const QString& japanese) {
-        return dictionary_->japaneseEntries(japanese);
-    };
+    const Lexicon lexicon = this->lexicon();
     const QStringList forms = wordForms(word, french);
     for (const QString& form : forms) {
         const QStringList japanese =
@@ -597,11 +600,11 @@ QStringList OfflineAnswers::japaneseOfWord(const QString& word, bool french,
             continue;
         }
         if (!french) {
-            return orderEquivalents(japanese, form, entriesOf, kEquivalentsShown);
+            return orderEquivalents(japanese, form, lexicon, kEquivalentsShown);
         }
         // The French-Japanese lists are in no useful order: the everyday Japanese of the word's
         // English equivalents comes first ("chien": dog, 犬 before 戌).
-        return agreeingFirst(orderEquivalents(japanese, std::nullopt, entriesOf, japanese.size()),
+        return agreeingFirst(orderEquivalents(japanese, std::nullopt, lexicon, japanese.size()),
                              japaneseOfEnglish(dictionary_->frenchToEnglish(form)))
             .mid(0, kEquivalentsShown);
     }
@@ -757,10 +760,9 @@ QStringList OfflineAnswers::japaneseOfRun(const QString& run, const QString& fir
         const QStringList japanese =
             french ? dictionary_->frenchToJapanese(phrase) : dictionary_->englishToJapanese(phrase);
         if (!japanese.isEmpty()) {
-            return orderEquivalents(
-                japanese, french ? std::nullopt : std::optional<QString>(phrase),
-                [this](const QString& word) { return dictionary_->japaneseEntries(word); },
-                kEquivalentsShown);
+            return orderEquivalents(japanese,
+                                    french ? std::nullopt : std::optional<QString>(phrase),
+                                    lexicon(), kEquivalentsShown);
         }
     }
     return {};

@@ -6,6 +6,7 @@
 
 #include "answers.h"
 #include "offline/answer_cache.h"
+#include "offline/equivalent_order.h"
 #include "offline/morphology.h"
 #include "offline/offline_dictionary.h"
 
@@ -54,6 +55,8 @@ class OfflineAnswers final : public Answers {
     // says so.
     [[nodiscard]] QStringList japaneseOfWord(const QString& word, bool french,
                                              bool* throughEnglish = nullptr) const;
+    // What the dictionaries tell about Japanese words, to order equivalents by.
+    [[nodiscard]] Lexicon lexicon() const;
     // The Japanese most of the English words share.
     [[nodiscard]] QStringList japaneseOfEnglish(const QStringList& english) const;
     // A word or phrase, or the same without a leading article.

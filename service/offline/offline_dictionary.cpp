@@ -290,4 +290,11 @@ QStringList OfflineDictionary::frenchGiving(const QString& japanese) const {
     return list(Table::frenchByJapanese, japanese.trimmed().toStdString());
 }
 
+std::optional<int> OfflineDictionary::wordFrequency(const QString& word) const {
+    const QStringList found = list(Table::wordFrequency, word.toStdString());
+    bool number = false;
+    const int frequency = found.value(0).toInt(&number);
+    return number ? std::optional<int>(frequency) : std::nullopt;
+}
+
 }  // namespace mirulex::service::offline

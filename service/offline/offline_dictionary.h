@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -57,6 +58,9 @@ class OfflineDictionary {
     // The bridge through English, each in its dictionary's order.
     [[nodiscard]] QStringList englishToFrench(const QString& english) const;
     [[nodiscard]] QStringList frenchToEnglish(const QString& french) const;
+    // How usual a Japanese word is, 0 to 99, higher for more usual words; nullopt for one the
+    // conversion dictionary does not list (or without it).
+    [[nodiscard]] std::optional<int> wordFrequency(const QString& word) const;
     // The French words whose French-Japanese article gives `japanese`, the earliest first.
     [[nodiscard]] QStringList frenchGiving(const QString& japanese) const;
 

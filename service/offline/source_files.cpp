@@ -18,18 +18,19 @@ SourceFiles SourceFiles::installed() {
             dictd + QStringLiteral("freedict-eng-fra.index"),
             dictd + QStringLiteral("freedict-eng-fra.dict.dz"),
             dictd + QStringLiteral("freedict-fra-eng.index"),
-            dictd + QStringLiteral("freedict-fra-eng.dict.dz")};
+            dictd + QStringLiteral("freedict-fra-eng.dict.dz"),
+            QStringLiteral("/usr/share/anthy/anthy.dic")};
 }
 
 std::string SourceFiles::fingerprint() const {
     // What the builder makes of the same sources changes now and then: an index made by an
     // older builder is stale too.
-    constexpr int kBuilderRevision = 5;
+    constexpr int kBuilderRevision = 6;
     std::string text = "builder " + std::to_string(kBuilderRevision) + '\n';
     for (const QString* path :
          {&edict, &englishJapaneseIndex, &englishJapaneseDict, &japaneseFrenchIndex,
           &japaneseFrenchDict, &frenchJapaneseIndex, &frenchJapaneseDict, &englishFrenchIndex,
-          &englishFrenchDict, &frenchEnglishIndex, &frenchEnglishDict}) {
+          &englishFrenchDict, &frenchEnglishIndex, &frenchEnglishDict, &wordFrequencies}) {
         const QFileInfo info(*path);
         text += path->toStdString();
         text += info.exists() ? ' ' + std::to_string(info.size()) + ' ' +

@@ -19,6 +19,8 @@ struct SourceFiles {
     QString englishFrenchDict;
     QString frenchEnglishIndex;
     QString frenchEnglishDict;
+    // How usual Japanese words are: the kana-kanji conversion dictionary.
+    QString wordFrequencies;
 
     [[nodiscard]] static SourceFiles installed();
     // Each path with its size and modification time: an index built from other files, or from

@@ -15,7 +15,7 @@ failed=0
 
 depends=$(dpkg-deb -f "${deb[0]}" Depends)
 for wanted in mecab-ipadic-utf8 edict dict-freedict-eng-jpn dict-freedict-jpn-fra \
-    dict-freedict-fra-jpn dict-freedict-eng-fra dict-freedict-fra-eng fonts-noto-cjk \
+    dict-freedict-fra-jpn dict-freedict-eng-fra dict-freedict-fra-eng anthy-common fonts-noto-cjk \
     fonts-liberation2 qt6-translations-l10n qt6-qpa-plugins qt6-wayland ca-certificates libqt6widgets6 libmecab2 libicu72 libcld2-0; do
     grep -Eq "(^|, )$wanted( |,|$)" <<<"$depends" ||
         { echo "FAIL: Depends lacks $wanted: $depends"; failed=1; }
@@ -59,7 +59,7 @@ for source in /usr/share/edict/edict /usr/share/dictd/freedict-eng-jpn.index \
     /usr/share/dictd/freedict-jpn-fra.dict.dz /usr/share/dictd/freedict-fra-jpn.index \
     /usr/share/dictd/freedict-fra-jpn.dict.dz /usr/share/dictd/freedict-eng-fra.index \
     /usr/share/dictd/freedict-eng-fra.dict.dz /usr/share/dictd/freedict-fra-eng.index \
-    /usr/share/dictd/freedict-fra-eng.dict.dz; do
+    /usr/share/dictd/freedict-fra-eng.dict.dz /usr/share/anthy/anthy.dic; do
     grep -qx "interest-noawait $source" <<<"$triggers" ||
         { echo "FAIL: no trigger on $source: $triggers"; failed=1; }
 done

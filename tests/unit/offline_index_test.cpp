@@ -53,7 +53,7 @@ class OfflineIndexTest : public testing::Test {
             dir + QStringLiteral("/jpn-fra.dict.dz"), dir + QStringLiteral("/fra-jpn.index"),
             dir + QStringLiteral("/fra-jpn.dict.dz"), dir + QStringLiteral("/eng-fra.index"),
             dir + QStringLiteral("/eng-fra.dict.dz"), dir + QStringLiteral("/fra-eng.index"),
-            dir + QStringLiteral("/fra-eng.dict.dz")};
+            dir + QStringLiteral("/fra-eng.dict.dz"), dir + QStringLiteral("/anthy.dic")};
         indexPath_ = dir + QStringLiteral("/cache/offline.index");
         sparePath_ = dir + QStringLiteral("/run/mirulex/offline.index");
         writeEdict(kEdict);

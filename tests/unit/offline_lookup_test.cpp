@@ -82,6 +82,12 @@ INSTANTIATE_TEST_SUITE_P(
         WordCase{"GoToJapanese", "英→日", QStringLiteral("go"), QStringLiteral("行く、")},
         WordCase{"HandToJapanese", "英→日", QStringLiteral("hand"), QStringLiteral("手、")},
         WordCase{"SchoolToJapanese", "英→日", QStringLiteral("school"), QStringLiteral("学校、")},
+        // The more usual word before a rarer synonym both dictionaries mark as common, even
+        // where the gloss matches the rarer one better.
+        WordCase{"EggToJapanese", "英→日", QStringLiteral("egg"), QStringLiteral("卵、")},
+        WordCase{"MeatToJapanese", "英→日", QStringLiteral("meat"), QStringLiteral("肉、")},
+        WordCase{"BreadToJapanese", "英→日", QStringLiteral("bread"), QStringLiteral("パン、")},
+        WordCase{"MoneyToJapanese", "英→日", QStringLiteral("money"), QStringLiteral("金、")},
         // A note listing examples ("to take off (clothes, shoes, etc.)") narrows nothing; the
         // words of a note can be part of the phrase ("in front (of)").
         WordCase{"PhraseWithExamplesToJapanese", "英→日", QStringLiteral("take off"),
