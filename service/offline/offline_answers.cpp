@@ -11,6 +11,7 @@
 #include "language_identification.h"
 #include "offline/edict_tags.h"
 #include "offline/equivalent_order.h"
+#include "offline/french_verbs.h"
 
 namespace mirulex::service::offline {
 namespace {
@@ -254,10 +255,15 @@ QStringList agreeingFirst(const QStringList& candidates, const QStringList& pref
     return ordered;
 }
 
-// English and French inflections and elisions, tried in turn when a word itself is missing.
-QStringList wordForms(const QString& word, bool french) {
+// A French word without the elided article or pronoun before it: "j'ai" -> "ai".
+QString elided(const QString& word) {
     static const QRegularExpression elision(QStringLiteral(R"(^(?:[ldjnmstc]|qu)['’])"),
                                             QRegularExpression::CaseInsensitiveOption);
+    return QString(word).remove(elision);
+}
+
+// English and French inflections and elisions, tried in turn when a word itself is missing.
+QStringList wordForms(const QString& word, bool french) {
     QStringList forms{word};
     const QString lower = word.toLower();
     // "went" is an entry of its own (いらした), but the reader means "go".
@@ -265,9 +271,12 @@ QStringList wordForms(const QString& word, bool french) {
         forms.prepend(base);
     }
     if (french) {
-        QString bare = lower;
-        bare.remove(elision);
+        const QString bare = elided(lower);
         forms << bare;
+        // Irregular verbs after the word itself, which may be a noun too ("été": summer).
+        if (const QString infinitive = frenchInfinitive(bare); !infinitive.isEmpty()) {
+            forms << infinitive;
+        }
         if (bare.endsWith(u's') || bare.endsWith(u'x')) {
             forms << bare.chopped(1);
         } else if (bare.contains(u' ')) {
@@ -589,7 +598,14 @@ Lexicon OfflineAnswers::lexicon() const {
 QStringList OfflineAnswers::japaneseOfWord(const QString& word, bool french,
                                            bool* throughEnglish) const {
     const Lexicon lexicon = this->lexicon();
-    const QStringList forms = wordForms(word, french);
+    QStringList forms = wordForms(word, french);
+    // "studied": the past of a common verb before the adjective the participle is too
+    // (わざとらしい).
+    if (const QString base = !french && isEnglishPast(word) ? verbBaseOf(word) : QString();
+        !base.isEmpty() && isCommonVerb(base)) {
+        forms.removeAll(base);
+        forms.prepend(base);
+    }
     for (const QString& form : forms) {
         const QStringList japanese =
             french ? dictionary_->frenchToJapanese(form) : dictionary_->englishToJapanese(form);
@@ -744,6 +760,18 @@ QString OfflineAnswers::verbBaseOf(const QString& word) const {
     return {};
 }
 
+bool OfflineAnswers::isCommonVerb(const QString& base) const {
+    const QString verb = QStringLiteral("to ") + base;
+    const QStringList first =
+        orderEquivalents(dictionary_->englishToJapanese(verb), verb, lexicon(), 1);
+    if (first.isEmpty()) {
+        return false;
+    }
+    const std::vector<EdictEntry> entries = dictionary_->japaneseEntries(first.front());
+    return std::any_of(entries.begin(), entries.end(),
+                       [](const EdictEntry& entry) { return entry.common; });
+}
+
 QStringList OfflineAnswers::japaneseOfRun(const QString& run, const QString& firstWord,
                                           bool french) const {
     // "looking for", "took off": the phrase of the first word's base form.
@@ -815,7 +843,15 @@ QString OfflineAnswers::toJapanese(const QString& text, bool french) const {
                                  isInfinitiveMarker(surface, at + 1 < words.size()
                                                                  ? words[at + 1].captured()
                                                                  : QString());
-                japanese = bare ? QStringList{} : japaneseOfWord(surface, french);
+                // After a subject or an auxiliary an irregular verb's form is the verb: "il a
+                // fait" is faire, not the noun "fait".
+                const QString infinitive =
+                    french && at > 0 && isFrenchVerbContext(elided(words[at - 1].captured()))
+                        ? frenchInfinitive(elided(surface))
+                        : QString();
+                japanese =
+                    bare ? QStringList{}
+                         : japaneseOfWord(infinitive.isEmpty() ? surface : infinitive, french);
             }
             EnglishForm form = french ? EnglishForm::plain : englishFormOf(first.captured());
             // "is eating": the verb, though "eating" is an entry of its own (食); "was

@@ -73,6 +73,8 @@ class OfflineAnswers final : public Answers {
     [[nodiscard]] QString shownAs(const QString& japanese, EnglishForm form) const;
     // The base of an English verb's inflection ("eating" -> "eat"), or empty.
     [[nodiscard]] QString verbBaseOf(const QString& word) const;
+    // True when the everyday equivalent of "to `base`" is a common word.
+    [[nodiscard]] bool isCommonVerb(const QString& base) const;
     // "to" before a verb: the infinitive's marker, which a gloss leaves bare.
     [[nodiscard]] bool isInfinitiveMarker(const QString& word, const QString& next) const;
     // MeCab's reading of a text that is one word, in katakana; empty otherwise.

@@ -108,6 +108,14 @@ INSTANTIATE_TEST_SUITE_P(
                  QStringLiteral("学校")},
         WordCase{"FrenchVerbToJapanese", "仏→日", QStringLiteral("mangent"),
                  QStringLiteral("食べる")},
+        // Irregular French verbs by their infinitive; a form that is a noun too is the noun
+        // when it stands alone.
+        WordCase{"IrregularFrenchVerbToJapanese", "仏→日", QStringLiteral("viennent"),
+                 QStringLiteral("来る")},
+        WordCase{"IrregularFrenchParticipleToJapanese", "仏→日", QStringLiteral("pris"),
+                 QStringLiteral("取る")},
+        WordCase{"ParticipleThatIsANounToJapanese", "仏→日", QStringLiteral("été"),
+                 QStringLiteral("夏")},
         // The reading MeCab gives chooses among entries of one writing (日: ひ, not にち).
         WordCase{"DayToEnglish", "日→英", QStringLiteral("日"), QStringLiteral("day; days")},
         // No grammar notes or sense numbers of the source data, the everyday sense first.
@@ -204,12 +212,22 @@ INSTANTIATE_TEST_SUITE_P(
                   QStringLiteral("Good morning. I am looking for the post office."),
                   QStringLiteral("Good morning(おはよう). I(私) am looking for(探している) the "
                                  "post office(郵便局).")},
+        // A participle that is an adjective of its own too is the common verb's past
+        // (studied: not わざとらしい, "studied" as in deliberate).
+        GlossCase{"EnglishParticipleOfACommonVerb", "英→日", QStringLiteral("I studied English."),
+                  QStringLiteral("I(私) studied(学習した) English(英語).")},
         GlossCase{"French", "仏→日", QStringLiteral("Un chat noir."),
                   QStringLiteral("Un chat(猫) noir(黒い).")},
         GlossCase{
             "FrenchElisionAndVerb", "仏→日",
             QStringLiteral("Les enfants mangent du pain à l'école."),
             QStringLiteral("Les enfants(子) mangent(食べる) du pain(パン) à(に) l'école(学校).")},
+        // Irregular verbs by their infinitive; after a subject or an auxiliary a form that is a
+        // word of its own too ("vu": given) is the verb.
+        GlossCase{"FrenchIrregularVerbs", "仏→日",
+                  QStringLiteral("Tu peux venir ? Je veux dormir. J'ai vu un chat."),
+                  QStringLiteral("Tu(君) peux(できる) venir(来る)? Je(私) veux(求める) "
+                                 "dormir(眠る). J'ai(持つ) vu(見る) un chat(猫).")},
         // Words the French-Japanese data lacks, through their English equivalents.
         GlossCase{"FrenchThroughEnglish", "仏→日", QStringLiteral("L'eau de la route."),
                   QStringLiteral("L'eau(水) de la route(道路).")}),
