@@ -440,8 +440,9 @@ BuildReport buildIndex(const SourceFiles& sources, const std::stop_token& stop) 
     // come after them however usual they are.
     const WordFrequencies usual = frequencies.get();
     for (const QString& word : std::as_const(edict.commonWritings)) {
-        if (const auto known = usual.constFind(word); known != usual.constEnd()) {
-            index.add(Table::wordFrequency, word.toStdString(), std::to_string(*known));
+        std::string utf8 = word.toStdString();
+        if (const std::optional<int> known = usual.of(utf8)) {
+            index.add(Table::wordFrequency, std::move(utf8), std::to_string(*known));
         }
     }
     if (cancelled()) {

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Runs a command with a Wayland compositor of its own (weston, sway, mutter or kwin), nested in
+# Runs a command with a Wayland compositor of its own (weston, sway, mutter, kwin or gnome, which
+# is GNOME Shell with the settings daemon's shortcut keys), nested in
 # the X display of with-x11.sh so that xdotool drives its seat, with its Xwayland. Exports
 # WAYLAND_DISPLAY, MIRULEX_TEST_COMPOSITOR (the name), MIRULEX_TEST_XWAYLAND (the Xwayland
 # display) and MIRULEX_TEST_XWAYLAND_AUTH (its authority file, empty when it needs none), and
-# for sway SWAYSOCK. Under sway and kwin, Super+J is bound as a user binds it (sway's bindsym, KDE's
-# kglobalshortcutsrc) to run the file MIRULEX_TEST_SHORTCUT names, which the test writes; sway
-# runs it as sway's user.
+# for sway SWAYSOCK. Under sway, kwin and gnome, Super+J is bound as a user binds it (sway's
+# bindsym, KDE's kglobalshortcutsrc, GNOME's custom keybinding) to run the file
+# MIRULEX_TEST_SHORTCUT names, which the test writes; sway runs it as sway's user.
 # Run inside with-x11.sh: with-compositor.sh NAME COMMAND...
 set -euo pipefail
 : "${DISPLAY:?with-compositor.sh runs inside with-x11.sh}"
@@ -19,11 +20,23 @@ log=$scratch/log
 ready=$scratch/xwayland
 compositor=
 user=
+helpers=()
+# Asks a process to end, and ends it after five seconds: a compositor stuck at start may never
+# read its signal.
+stop() {
+    kill "$1" 2>/dev/null || return 0
+    for _ in $(seq 100); do
+        kill -0 "$1" 2>/dev/null || break
+        sleep 0.05
+    done
+    kill -KILL "$1" 2>/dev/null || true
+    wait "$1" 2>/dev/null || true
+}
 cleanup() {
-    if [[ -n $compositor ]]; then
-        kill "$compositor" 2>/dev/null || true
-        wait "$compositor" 2>/dev/null || true
-    fi
+    for helper in "${helpers[@]}"; do
+        kill "$helper" 2>/dev/null || true
+    done
+    [[ -z $compositor ]] || stop "$compositor"
     if [[ -n $user ]]; then
         # What sway started as its user (Xwayland, the program bound to the shortcut) may
         # outlive it, and a user with processes cannot be removed.
@@ -122,6 +135,61 @@ case $name in
         "$scratch/kwin_wayland" --x11-display "$DISPLAY" --socket "$socket" --xwayland \
             --width 1000 --height 700 "sh $report $ready true" >"$log" 2>&1 &
         compositor=$!
+        ;;
+    gnome)
+        export MIRULEX_TEST_SHORTCUT=$scratch/shortcut
+        keys=org.gnome.settings-daemon.plugins.media-keys
+        path=/org/gnome/settings-daemon/plugins/media-keys/custom-keybindings/mirulex/
+        gsettings set "$keys" custom-keybindings "['$path']"
+        gsettings set "$keys.custom-keybinding:$path" name Mirulex
+        gsettings set "$keys.custom-keybinding:$path" command "$MIRULEX_TEST_SHORTCUT"
+        gsettings set "$keys.custom-keybinding:$path" binding '<Super>j'
+        # The shell needs a system bus, and asks logind for its session wherever systemd's
+        # folders say logind runs; a nested session has none, so it gets a bus of its own and
+        # does not see those folders.
+        printf '%s' "<busconfig><type>system</type><listen>unix:path=$scratch/system-bus</listen>" \
+            '<auth>EXTERNAL</auth><policy context="default"><allow send_destination="*"' \
+            ' eavesdrop="true"/><allow eavesdrop="true"/><allow own="*"/></policy></busconfig>' \
+            >"$scratch/system-bus.conf"
+        # Forked once it listens.
+        helpers+=("$(dbus-daemon --config-file="$scratch/system-bus.conf" --fork --print-pid)")
+        DBUS_SYSTEM_BUS_ADDRESS=unix:path=$scratch/system-bus unshare --mount -- sh -c \
+            '[ ! -d /run/systemd ] || mount -t tmpfs none /run/systemd && exec "$@"' sh \
+            gnome-shell --nested --wayland --wayland-display="$socket" >"$log" 2>&1 &
+        compositor=$!
+        started() { grep -q "GNOME Shell started" "$log"; }
+        if ! wait_for started; then
+            [[ -z ${MIRULEX_DEBUG_HANG:-} ]] || gdb -batch -p "$compositor" -ex "thread apply all bt" >"$MIRULEX_DEBUG_HANG.$$" 2>&1
+            fail "GNOME Shell did not start"
+        fi
+        grep -o "Using public X11 display :[0-9]*" "$log" | grep -o ":[0-9]*$" >"$scratch/display"
+        auth=$(compgen -G "$XDG_RUNTIME_DIR/.mutter-Xwaylandauth.*" | head -n1 || true)
+        printf '%s\n' "$auth" >>"$scratch/display"
+        mv "$scratch/display" "$ready"
+        # It starts in the overview, which hides every window.
+        gdbus call --session --dest org.gnome.Shell --object-path /org/gnome/Shell \
+            --method org.freedesktop.DBus.Properties.Set org.gnome.Shell OverviewActive \
+            '<false>' >/dev/null || fail "the overview did not close"
+        # The settings daemon asks the shell to grab every key in one call; a key pressed before
+        # the shell answers goes to the window in front.
+        grabs=$scratch/grabs
+        dbus-monitor --session "type='method_call',interface='org.gnome.Shell',member='GrabAccelerators'" \
+            "type='method_return'" >"$grabs" 2>&1 &
+        helpers+=($!)
+        # A monitor gives up its name once it listens.
+        monitoring() { grep -q "member=NameLost" "$grabs"; }
+        wait_for monitoring || fail "no monitor of the session bus"
+        WAYLAND_DISPLAY=$socket /usr/libexec/gsd-media-keys >>"$log" 2>&1 &
+        helpers+=($!)
+        grabbed() {
+            local call serial sender
+            call=$(grep -m1 "member=GrabAccelerators" "$grabs") || return 1
+            serial=$(grep -o " serial=[0-9]*" <<<"$call" | grep -o "[0-9]*$")
+            sender=$(grep -o "sender=[^ ]*" <<<"$call")
+            grep "^method return .*destination=${sender#sender=} " "$grabs" |
+                grep -q "reply_serial=$serial$"
+        }
+        wait_for grabbed || fail "the shell did not grab the shortcut keys"
         ;;
     *) fail "unknown compositor $name" ;;
 esac

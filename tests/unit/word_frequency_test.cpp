@@ -49,7 +49,7 @@ class WordFrequencyTest : public testing::TestWithParam<FrequencyCase> {};
 TEST_P(WordFrequencyTest, WordGetsTheFrequencyOfItsDictionaryForm) {
     const WordFrequencies frequencies =
         parseWordFrequencies(dictionaryFile(records({GetParam().record.constData()})));
-    EXPECT_EQ(frequencies.value(GetParam().word, -1), GetParam().frequency);
+    EXPECT_EQ(frequencies.of(GetParam().word.toStdString()).value_or(-1), GetParam().frequency);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -73,19 +73,20 @@ INSTANTIATE_TEST_SUITE_P(
         FrequencyCase{"Compound", "u#T*12 #_4米軍_2用", QStringLiteral("米軍用"), -1},
         FrequencyCase{"NegativeFrequency", "u#KS*-78 ながめ", QStringLiteral("ながめる"), -1},
         FrequencyCase{"ClassWithoutFrequency", "u#T 長道", QStringLiteral("長道"), -1},
-        FrequencyCase{"NotUtf8Record", "#T*96 お金", QStringLiteral("お金"), -1}),
+        FrequencyCase{"NotUtf8Record", "#T*96 お金", QStringLiteral("お金"), -1},
+        FrequencyCase{"PersonName", "u#JN*90 先生", QStringLiteral("先生"), -1}),
     [](const testing::TestParamInfo<FrequencyCase>& test) { return test.param.name; });
 
 TEST(WordFrequencies, MostUsualReadingOfAWordCounts) {
     const WordFrequencies frequencies =
         parseWordFrequencies(dictionaryFile(records({"u#T*75 言", "u#T*95 原 言", "u#T*40 言"})));
-    EXPECT_EQ(frequencies.value(QStringLiteral("言")), 95);
+    EXPECT_EQ(frequencies.of(QStringLiteral("言").toStdString()), 95);
 }
 
 TEST(WordFrequencies, OnlyTheWordSectionIsRead) {
     const WordFrequencies frequencies = parseWordFrequencies(
         dictionaryFile(records({"u#T*96 お金"}), QByteArray("u#T*99 偽物\0", 11)));
-    EXPECT_EQ(frequencies.size(), 1);
+    EXPECT_EQ(frequencies.size(), 1U);
 }
 
 TEST(WordFrequencies, DamagedFilesListNothing) {
@@ -94,10 +95,10 @@ TEST(WordFrequencies, DamagedFilesListNothing) {
     QByteArray huge = dictionaryFile(records({"u#T*96 お金"}));
     huge.replace(0, 4, bigEndian(0xffffffff));
     for (const QByteArray& file : {QByteArray(), QByteArray("abc"), cut, huge}) {
-        EXPECT_TRUE(parseWordFrequencies(file).isEmpty());
+        EXPECT_TRUE(parseWordFrequencies(file).empty());
     }
     QString error;
-    EXPECT_TRUE(readWordFrequencies(QStringLiteral("/nonexistent/anthy.dic"), error).isEmpty());
+    EXPECT_TRUE(readWordFrequencies(QStringLiteral("/nonexistent/anthy.dic"), error).empty());
     EXPECT_FALSE(error.isEmpty());
 }
 

@@ -125,10 +125,11 @@ std::optional<QRect> windowOfPid(const QJsonObject& node, qint64 pid) {
 
 std::optional<QRect> outputOnScreen() {
     // The nested output is a window of the X display, named by its compositor.
-    const QString title = compositorName() == u"weston" ? QStringLiteral("\"Weston Compositor")
-                          : compositorName() == u"sway" ? QStringLiteral("\"wlroots - ")
-                          : compositorName() == u"mutter"
-                              ? QStringLiteral("\"mutter\"")
+    const QString title = compositorName() == u"weston"   ? QStringLiteral("\"Weston Compositor")
+                          : compositorName() == u"sway"   ? QStringLiteral("\"wlroots - ")
+                          : compositorName() == u"mutter" ? QStringLiteral("\"mutter\"")
+                          : compositorName() == u"gnome"
+                              ? QStringLiteral("\"gnome-shell\"")
                               : QStringLiteral("\"KDE Wayland Compositor");
     // "  0x600004 "wlroots - X11-1": ()  1024x768+1+20  +128+23": size, then the place on the
     // screen.

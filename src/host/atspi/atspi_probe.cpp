@@ -468,6 +468,7 @@ struct AtspiProbe::State {
     // The changes the active selection is read after, and the process behind each bus name
     // that sent one (asked of the bus itself, never of the application).
     atspi::ChangeEvents changes;
+    qint64 desktopPid = 0;
     std::map<std::string, qint64> busPids;
 
     // The web documents of one window: the top one and the frames in it; none when the window
@@ -563,7 +564,7 @@ struct AtspiProbe::State {
             }
             const auto pid = static_cast<qint64>(
                 atspi_accessible_get_process_id(application.get(), query.slot()));
-            if (query.check() && pid != ownPid && !isPaused(pid)) {
+            if (query.check() && pid != ownPid && pid != desktopPid && !isPaused(pid)) {
                 found.emplace_back(pid, std::move(application));
             }
         }
@@ -744,6 +745,10 @@ std::optional<QString> AtspiProbe::activeSelection(qint64 ownPid) {
     return other;
 }
 
+void AtspiProbe::setDesktopProcess(qint64 pid) {
+    state_->desktopPid = pid;
+}
+
 void AtspiProbe::followActiveSelection(bool on) {
     if (!on || state_->join()) {
         state_->changes.listen(on);
@@ -763,7 +768,7 @@ std::optional<ActiveSelection> AtspiProbe::changedActiveSelection(qint64 ownPid)
     }
     for (auto& [bus, source] : changes.sources) {
         const qint64 pid = state_->pidOfBus(bus, source.get());
-        if (pid <= 0 || pid == ownPid) {
+        if (pid <= 0 || pid == ownPid || pid == state_->desktopPid) {
             continue;
         }
         // Read once the application may be asked again, unless it changes again before.

@@ -38,6 +38,10 @@ class AtspiProbe {
     // ownPid; when no other process has the active one (the program's own window is active),
     // the selection of a top-level whose focused object holds one. Nothing when none does.
     [[nodiscard]] std::optional<QString> activeSelection(qint64 ownPid);
+    // The process whose top-levels are the desktop's own (a shell such as GNOME Shell shows its
+    // panel and overview as an active window of its own), never an application's: it is
+    // skipped like ownPid.
+    void setDesktopProcess(qint64 pid);
     // Starts or stops following the events that tell when changedActiveSelection() has
     // something new to read.
     void followActiveSelection(bool on);

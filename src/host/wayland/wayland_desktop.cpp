@@ -4,6 +4,7 @@
 #include <QCursor>
 
 #include "core/logging.h"
+#include "host/wayland/compositor_process.h"
 #include "host/wayland/data_control.h"
 #include "host/wayland/event_drain.h"
 
@@ -17,7 +18,11 @@ constexpr std::size_t kMaxPrimaryBytes = 1U << 20;
 
 }  // namespace
 
-WaylandDesktop::WaylandDesktop() = default;
+WaylandDesktop::WaylandDesktop() {
+    if (const std::optional<qint64> compositor = wayland::compositorProcess()) {
+        atspi_.setDesktopProcess(*compositor);
+    }
+}
 
 WaylandDesktop::~WaylandDesktop() = default;
 
