@@ -6,12 +6,14 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
+#include <algorithm>
 
 #include "capture/capture_notes.h"
 #include "host/desktop.h"
 #include "host/x11/x11_selection.h"
 #include "wayland/wayland_clients.h"
 #include "x11/e2e_session.h"
+#include "x11/xclip.h"
 
 namespace mirulex {
 namespace {
@@ -48,6 +50,8 @@ TEST_P(WaylandLaunchCapture, TakesTheSelectionSaysWhatItCannotAndKeepsThePlaceme
     const QString selected = QStringLiteral("辞書 word");
     const CompositorClient peer(c.program, c.arguments, c.through, c.environment);
     ASSERT_TRUE(peer.showsText(selected)) << "the peer never showed its text";
+    // What the capture reads is the active window's focused widget.
+    ASSERT_TRUE(peer.becomesActive()) << "the peer never came in front";
 
     MirulexSession session(kNoService, {QStringLiteral("Boot=1"), QStringLiteral("Activate=0"),
                                         QStringLiteral("MousePos=0"), QStringLiteral("X=1500"),
@@ -124,6 +128,70 @@ TEST_P(XwaylandLaunchCapture, TakesTheSelectionOfTheXApplicationInFront) {
 
 INSTANTIATE_TEST_SUITE_P(Peers, XwaylandLaunchCapture, testing::Values(kGtkXwayland, kQtXwayland),
                          [](const auto& testInfo) { return std::string(testInfo.param.what); });
+
+// The clipboard of the user before a start; empty bytes for an empty clipboard.
+struct ClipboardCase {
+    const char* what;
+    QString mimeType;
+    QByteArray bytes;
+};
+
+// An application whose selection shows neither on the accessibility bus nor as the primary
+// selection: where the compositor offers a virtual keyboard (sway), Ctrl+C copies it, and the
+// clipboard is exactly as before, during the program's run and after it; elsewhere no key is
+// pressed and the clipboard is left alone.
+TEST(WaylandCopyByKeys, CopiesOnlyWithAVirtualKeyboardAndPutsTheClipboardBack) {
+    const bool virtualKeyboard = test::compositorName() == u"sway";
+    if (!virtualKeyboard && test::compositorName() != u"kwin") {
+        // wl-copy maps a surface of its own where there is no data control, which takes the
+        // keyboard from the peer.
+        GTEST_SKIP() << "no data control to set the clipboard with";
+    }
+    const QString selected = QStringLiteral("辞書 copy");
+    CompositorClient peer(QStringLiteral(MIRULEX_COPY_ONLY_PEER), {selected}, Through::Wayland,
+                          {QStringLiteral("QT_QPA_PLATFORM=wayland")}, false, true);
+    QByteArray said;
+    const auto hasKeyboard = [&] {
+        said += peer.errorOutput();
+        return said.lastIndexOf("focus-in") > said.lastIndexOf("focus-out");
+    };
+    const auto copies = [&] {
+        said += peer.errorOutput();
+        return said.count("copied");
+    };
+
+    for (const ClipboardCase& c :
+         {ClipboardCase{"text", QStringLiteral("text/plain;charset=utf-8"),
+                        QStringLiteral("利用者の clipboard").toUtf8()},
+          ClipboardCase{"picture", QStringLiteral("image/png"), test::pngPicture()}}) {
+        ASSERT_TRUE(waitUntil(hasKeyboard, 20000)) << c.what << ": the peer has no keyboard";
+        test::copy({QStringLiteral("-t"), c.mimeType}, c.bytes);
+        const auto types = [] {
+            QList<QByteArray> listed = test::paste({QStringLiteral("-l")}).split('\n');
+            std::ranges::sort(listed);
+            return listed;
+        };
+        const QList<QByteArray> typesBefore = types();
+        const qsizetype copiesBefore = copies();
+        MirulexSession session(kNoService, {QStringLiteral("Boot=1"), QStringLiteral("Activate=0"),
+                                            QStringLiteral("MousePos=0")});
+        CompositorClient mirulex(session.programPath(), {}, Through::Wayland);
+        if (virtualKeyboard) {
+            EXPECT_TRUE(mirulex.showsText(selected)) << c.what;
+            EXPECT_EQ(copies(), copiesBefore + 1) << c.what;
+        } else {
+            EXPECT_TRUE(waitUntil([&] { return !accessibleTexts(mirulex.pid()).isEmpty(); }, 20000))
+                << c.what;
+            test::pause(2000);
+            EXPECT_EQ(copies(), copiesBefore) << c.what << ": a key was pressed";
+        }
+        EXPECT_TRUE(waitUntil([&] { return test::pasteType(c.mimeType) == c.bytes; }, 5000))
+            << c.what << ": the clipboard was not put back";
+        EXPECT_EQ(types(), typesBefore) << c.what;
+        ASSERT_TRUE(mirulex.endsCleanly()) << c.what;
+        EXPECT_EQ(test::pasteType(c.mimeType), c.bytes) << c.what << ": gone after the exit";
+    }
+}
 
 void xdotool(const QStringList& arguments) {
     test::runTool(QStringLiteral("xdotool"), arguments);

@@ -1,10 +1,13 @@
 #include "wayland/wayland_clients.h"
 
+#include <gtest/gtest.h>
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <algorithm>
 
 #include "x11/e2e_session.h"
 
@@ -87,6 +90,16 @@ bool CompositorClient::showsText(const QString& text, int timeoutMs) const {
         timeoutMs);
 }
 
+bool CompositorClient::becomesActive(int timeoutMs) const {
+    return waitUntil(
+        [&] {
+            const QStringList shown = accessibleTexts(pid());
+            return std::ranges::any_of(
+                shown, [](const QString& line) { return line.startsWith(u"active\t"); });
+        },
+        timeoutMs);
+}
+
 QByteArray CompositorClient::errorOutput() {
     process_.setReadChannel(QProcess::StandardError);
     while (process_.waitForReadyRead(500)) {
@@ -98,6 +111,24 @@ bool CompositorClient::endsCleanly() {
     process_.terminate();
     return process_.waitForFinished(10000) && process_.exitStatus() == QProcess::NormalExit &&
            process_.exitCode() == 0;
+}
+
+void copy(const QStringList& arguments, const QByteArray& bytes) {
+    QProcess copier;
+    copier.setStandardOutputFile(QProcess::nullDevice());
+    copier.start(QStringLiteral("wl-copy"), arguments);
+    copier.write(bytes);
+    copier.closeWriteChannel();
+    ASSERT_TRUE(copier.waitForFinished(10000));
+    ASSERT_EQ(copier.exitCode(), 0);
+}
+
+QByteArray paste(const QStringList& arguments) {
+    return runTool(QStringLiteral("wl-paste"), QStringList{QStringLiteral("-n")} + arguments);
+}
+
+QByteArray pasteType(const QString& mimeType) {
+    return paste({QStringLiteral("-t"), mimeType});
 }
 
 namespace {

@@ -37,6 +37,9 @@ class CompositorClient {
     [[nodiscard]] qint64 pid() const { return process_.processId(); }
     // Shows a text object holding the text.
     [[nodiscard]] bool showsText(const QString& text, int timeoutMs = 20000) const;
+    // One of its top-levels is the active window, as its accessible state says: its focused
+    // widget has the keyboard (a window that is shown may get the focus some time later).
+    [[nodiscard]] bool becomesActive(int timeoutMs = 20000) const;
     // True when it ends on a request with exit code 0.
     [[nodiscard]] bool endsCleanly();
     // What it has written to its standard error so far.
@@ -52,6 +55,12 @@ void useXwayland(QProcessEnvironment& environment);
 QByteArray xwaylandTool(const QString& program, const QStringList& arguments);
 // Whether the active X window, as the compositor's X window manager says, is the process's.
 bool activeOnXwayland(qint64 pid);
+
+// The seat's selections through wl-clipboard. wl-copy forks a server that owns the selection
+// until another program takes it; wl-paste gives what the owner sends (its standard output).
+void copy(const QStringList& arguments, const QByteArray& bytes);
+[[nodiscard]] QByteArray paste(const QStringList& arguments);
+[[nodiscard]] QByteArray pasteType(const QString& mimeType);
 
 // Where the compositor's output is on the screen of the X display it is nested in.
 std::optional<QRect> outputOnScreen();

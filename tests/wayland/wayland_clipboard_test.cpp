@@ -16,43 +16,23 @@
 #include "host/wayland/data_control.h"
 #include "wayland/wayland_clients.h"
 #include "x11/e2e_session.h"
+#include "x11/xclip.h"
 
 namespace mirulex {
 namespace {
 
 using test::accessibleTexts;
 using test::CompositorClient;
+using test::copy;
 using test::MirulexSession;
+using test::paste;
+using test::pasteType;
+using test::pngPicture;
 using test::runTool;
 using test::Through;
 using test::waitUntil;
 
 const QString kNoService = QStringLiteral("http://127.0.0.1:9");
-
-QByteArray paste(const QStringList& arguments) {
-    return runTool(QStringLiteral("wl-paste"), QStringList{QStringLiteral("-n")} + arguments);
-}
-
-QByteArray pasteType(const QString& mimeType) {
-    return paste({QStringLiteral("-t"), mimeType});
-}
-
-// wl-copy forks a server that owns the selection until another program takes it.
-void copy(const QStringList& arguments, const QByteArray& bytes) {
-    QProcess copier;
-    copier.setStandardOutputFile(QProcess::nullDevice());
-    copier.start(QStringLiteral("wl-copy"), arguments);
-    copier.write(bytes);
-    copier.closeWriteChannel();
-    ASSERT_TRUE(copier.waitForFinished(10000));
-    ASSERT_EQ(copier.exitCode(), 0);
-}
-
-QByteArray pngPicture() {
-    return runTool(QStringLiteral("convert"),
-                   {QStringLiteral("-size"), QStringLiteral("7x5"), QStringLiteral("xc:#c03050"),
-                    QStringLiteral("png:-")});
-}
 
 std::unique_ptr<host::WaylandClipboard> openClipboard() {
     return host::WaylandClipboard::open(QStringLiteral(MIRULEX_WAYLAND_KEEPER));

@@ -2,16 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <QClipboard>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QThread>
 
 #include "support/local_service.h"
+#include "x11/xclip.h"
 
 namespace mirulex::test {
 namespace {
@@ -33,7 +32,8 @@ QString newAppFolder() {
     const QString parts = root + QStringLiteral("/libexec/mirulex");
     QDir().mkpath(parts);
     for (const QString& part :
-         {QStringLiteral(MIRULEX_BROWSER_MODULE), QStringLiteral(MIRULEX_KEEPER)}) {
+         {QStringLiteral(MIRULEX_BROWSER_MODULE), QStringLiteral(MIRULEX_KEEPER),
+          QStringLiteral(MIRULEX_WAYLAND_KEEPER)}) {
         EXPECT_TRUE(QFile::link(part, parts + u'/' + QFileInfo(part).fileName()));
     }
     // The service the program starts by itself when its own address refuses connections.
@@ -224,10 +224,12 @@ void MirulexSession::pressKeys(const QStringList& keys) const {
 }
 
 void MirulexSession::pasteIntoInput(const QString& text) const {
-    QGuiApplication::clipboard()->setText(text);
+    // Not through this process's QClipboard: it takes the clipboard with the time of the last
+    // event it handled, which the server ignores once anyone took the clipboard later.
+    ownSelection(QStringLiteral("UTF8_STRING"), text.toUtf8());
     click(kInputPane);
     pressKeys({QStringLiteral("ctrl+a"), QStringLiteral("ctrl+v")});
-    // The program asks this process for the clipboard; serve it before anything else changes it.
+    // The program reads the clipboard in its own time; nothing may change it before.
     pause(500);
 }
 
@@ -256,10 +258,10 @@ std::optional<QString> MirulexSession::copyInput() const {
 }
 
 std::optional<QString> MirulexSession::copyPane(int menuEntry) const {
-    QClipboard& clipboard = *QGuiApplication::clipboard();
     static int copies = 0;
-    const QString sentinel = QStringLiteral("e2e-before-copy-%1").arg(++copies);
-    clipboard.setText(sentinel);
+    const QByteArray sentinel = QStringLiteral("e2e-before-copy-%1").arg(++copies).toUtf8();
+    // A real owner of its own, as in pasteIntoInput.
+    ownSelection(QStringLiteral("UTF8_STRING"), sentinel);
     if (!openMenu(kDragHandle, 3)) {
         return std::nullopt;
     }
@@ -268,11 +270,16 @@ std::optional<QString> MirulexSession::copyPane(int menuEntry) const {
     pressKeys(keys);
     std::optional<QString> copied;
     waitUntil([&] {
-        const QString text = clipboard.text();
-        if (text != sentinel) {
-            copied = text;
+        const QByteArray text = selectionAs(QStringLiteral("UTF8_STRING"));
+        // A read between two owners (a keeper handing over) gives nothing too: an empty copy
+        // is one that an owner confirms.
+        if (text == sentinel ||
+            (text.isEmpty() && (selectionAs(QStringLiteral("TARGETS")).isEmpty() ||
+                                !selectionAs(QStringLiteral("UTF8_STRING")).isEmpty()))) {
+            return false;
         }
-        return copied.has_value();
+        copied = QString::fromUtf8(text);
+        return true;
     });
     return copied;
 }

@@ -7,9 +7,12 @@
 #include <QFile>
 
 #include "x11/e2e_session.h"
+#include "x11/xclip.h"
 
 namespace mirulex::test {
 namespace {
+
+constexpr int kStartPatienceMs = 60000;
 
 // A page whose paragraph is selected as soon as it loads.
 QString selectedPage() {
@@ -32,8 +35,8 @@ QString scratch(const QString& name) {
 }
 
 FrontApplication::FrontApplication(const QString& program, const QStringList& arguments,
-                                   QString windowName)
-    : windowName_(std::move(windowName)) {
+                                   QString windowName, QString copiedWhenReady)
+    : windowName_(std::move(windowName)), copiedWhenReady_(std::move(copiedWhenReady)) {
     process_.setProgram(program);
     process_.setArguments(arguments);
     process_.setStandardOutputFile(QProcess::nullDevice());
@@ -51,11 +54,33 @@ bool FrontApplication::start() {
         ADD_FAILURE() << process_.program().toStdString() << " did not start";
         return false;
     }
-    window_ = findWindow({QStringLiteral("--name"), windowName_});
+    // A browser on a busy machine takes longer than a tool's bound to show its first window.
+    waitUntil(
+        [this] {
+            window_ = findWindow({QStringLiteral("--name"), windowName_});
+            return !window_.isEmpty();
+        },
+        kStartPatienceMs);
     if (window_.isEmpty()) {
         ADD_FAILURE() << "no window named " << windowName_.toStdString();
+        return false;
     }
-    return !window_.isEmpty();
+    if (copiedWhenReady_.isEmpty()) {
+        return true;
+    }
+    bringToFront();
+    const QByteArray expected = copiedWhenReady_.toUtf8();
+    const bool ready = waitUntil(
+        [&] {
+            runTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+c")});
+            return waitUntil([&] { return selectionAs(QStringLiteral("UTF8_STRING")) == expected; },
+                             1000);
+        },
+        kStartPatienceMs);
+    if (!ready) {
+        ADD_FAILURE() << windowName_.toStdString() << " never copied its selection";
+    }
+    return ready;
 }
 
 void FrontApplication::bringToFront() const {
@@ -99,7 +124,7 @@ std::unique_ptr<FrontApplication> firefox() {
         QStringLiteral("firefox-esr"),
         QStringList{QStringLiteral("--no-remote"), QStringLiteral("--new-instance"),
                     QStringLiteral("--profile"), profile, selectedPage()},
-        QStringLiteral("^FrontApplication page"));
+        QStringLiteral("^FrontApplication page"), kPageText);
 }
 
 std::unique_ptr<FrontApplication> chromium() {
@@ -118,7 +143,7 @@ std::unique_ptr<FrontApplication> chromium() {
     }
     arguments += selectedPage();
     return std::make_unique<FrontApplication>(QStringLiteral("chromium"), arguments,
-                                              QStringLiteral("^FrontApplication page"));
+                                              QStringLiteral("^FrontApplication page"), kPageText);
 }
 
 std::unique_ptr<FrontApplication> xterm(const QString& shellCommand) {

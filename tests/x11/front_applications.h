@@ -14,11 +14,16 @@ namespace mirulex::test {
 // front on request as the user's last click would.
 class FrontApplication {
   public:
-    FrontApplication(const QString& program, const QStringList& arguments, QString windowName);
+    // An application that names `copiedWhenReady` is ready only once Ctrl+C in it copies that
+    // text: a browser shows its page's title well before the page has the keyboard focus and
+    // answers a copy at once.
+    FrontApplication(const QString& program, const QStringList& arguments, QString windowName,
+                     QString copiedWhenReady = {});
     ~FrontApplication();
     Q_DISABLE_COPY_MOVE(FrontApplication)
 
-    // Starts it and waits for its window; false (with a failure reported) otherwise.
+    // Starts it and waits for its window, and until it is ready; false (with a failure reported)
+    // otherwise. It leaves the clipboard to the application.
     [[nodiscard]] bool start();
     void bringToFront() const;
     // Moves the mouse to a point of its window.
@@ -28,6 +33,7 @@ class FrontApplication {
   private:
     QProcess process_;
     QString windowName_;
+    QString copiedWhenReady_;
     QString window_;
 };
 

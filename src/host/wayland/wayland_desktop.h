@@ -10,13 +10,15 @@
 namespace mirulex::host {
 namespace wayland {
 class DataControl;
-}
+class VirtualKeyboard;
+}  // namespace wayland
 
 // The Wayland desktop: the compositor shows the program neither other windows, nor the pointer
-// outside its own window, nor its own window's place on the screen, and takes no synthesized
-// keys without asking the user. What other applications expose on the accessibility bus is
-// still readable: the text selected in the active window, and when it changes; and where the
-// compositor offers a data-control protocol, the seat's primary selection.
+// outside its own window, nor its own window's place on the screen. What other applications
+// expose on the accessibility bus is still readable: the text selected in the active window, and
+// when it changes; and where the compositor offers a data-control protocol, the seat's primary
+// selection. Keys reach other applications only where the compositor offers a virtual keyboard
+// without asking the user (wlroots compositors).
 class WaylandDesktop final : public Desktop {
   public:
     WaylandDesktop();
@@ -27,7 +29,8 @@ class WaylandDesktop final : public Desktop {
     // still shows the main window.
     static constexpr WindowId kScreen = 1;
 
-    void sendKey(quint8 /*virtualKey*/, bool /*down*/) override {}
+    // Through the virtual keyboard: Shift, Control, Alt and the letters.
+    void sendKey(quint8 virtualKey, bool down) override;
     [[nodiscard]] QPoint cursorPosition() const override;
     // The compositor shows the pointer only over the program's own window.
     [[nodiscard]] bool cursorIsCurrent() const override { return false; }
@@ -38,7 +41,7 @@ class WaylandDesktop final : public Desktop {
     void processPendingEvents() override;
 
     [[nodiscard]] DesktopCapabilities capabilities() const override {
-        return {.accessibility = true, .selectionChanges = true};
+        return {.keys = keyboard() != nullptr, .accessibility = true, .selectionChanges = true};
     }
     [[nodiscard]] WindowId foregroundWindow() const override { return 0; }
     [[nodiscard]] WindowId fGetRootWindow(WindowId window) const override { return window; }
@@ -57,15 +60,21 @@ class WaylandDesktop final : public Desktop {
     // Sets org.a11y.Status IsEnabled on the session bus, until the desktop is destroyed.
     void switchOnAccessibility() override;
     [[nodiscard]] bool isTerminalWindow(WindowId /*window*/) override { return false; }
+    // The virtual keyboard's modifiers are its own: the compositor gives the focused client those
+    // of the keyboard that sent the last key, not the keys the user still holds.
     void releaseModifiers(std::chrono::milliseconds /*patience*/) override {}
 
   private:
+    // Connected at the first question; nothing when the compositor has no virtual keyboard.
+    [[nodiscard]] wayland::VirtualKeyboard* keyboard() const;
+
     AtspiProbe atspi_;
     AccessibilitySwitch accessibility_;
     // Connected at the first read of the primary selection; nothing when the compositor has no
     // data-control protocol.
     std::optional<std::unique_ptr<wayland::DataControl>> dataControl_;
     std::unique_ptr<QSocketNotifier> drain_;
+    mutable std::optional<std::unique_ptr<wayland::VirtualKeyboard>> keyboard_;
 };
 
 }  // namespace mirulex::host
