@@ -33,7 +33,6 @@ using namespace mirulex::bench;
 
 constexpr int kTicks = 300;
 constexpr int kTicksPerRound = 30;
-constexpr QPoint kOnFirefoxPage(1100, 250);
 constexpr QPoint kOnChromiumPage(900, 650);
 constexpr QPoint kOnTerminal(80, 650);
 constexpr int kReads = 100;
@@ -143,7 +142,10 @@ int main(int argc, char** argv) {
     const Peer terminal(QStringLiteral("xterm"),
                         {QStringLiteral("-T"), QStringLiteral("terminal"),
                          QStringLiteral("-geometry"), QStringLiteral("30x5+20+620")});
-    if (firefox->window(QStringLiteral("Bench page")).isEmpty() || chromium->window().isEmpty() ||
+    // Firefox opens at the top left whatever its profile asks, so its page is found where it
+    // shows, through the accessibility bus.
+    if (firefox->window(QStringLiteral("Bench page")).isEmpty() ||
+        chromium->window(QStringLiteral("Chromium")).isEmpty() ||
         !gtk.place(QStringLiteral("GTK peer"), {20, 300}, {420, 200}) ||
         terminal.window().isEmpty() ||
         !accessibleCentre(firefox->pid(), QStringLiteral("HEADING"), QStringLiteral("Bench"))) {
@@ -154,10 +156,15 @@ int main(int argc, char** argv) {
         accessibleCentre(firefox->pid(), QStringLiteral("PARAGRAPH"), QStringLiteral("Some"));
     const std::optional<QPoint> box =
         accessibleCentre(gtk.pid(), QStringLiteral("TEXT"), QStringLiteral("plain"));
+    if (!paragraph || !box) {
+        std::fprintf(stderr, "Firefox's paragraph or the GTK text box is not on the bus\n");
+        return 1;
+    }
 
     QWidget own;
     own.setWindowTitle(QStringLiteral("own window"));
-    own.setGeometry(0, 0, 300, 200);
+    // Where no peer's window is.
+    own.setGeometry(250, 560, 250, 180);
     own.show();
     waitUntil([&] { return own.isVisible(); });
     const std::unique_ptr<host::X11Desktop> desktop = host::X11Desktop::open();
@@ -183,7 +190,20 @@ int main(int argc, char** argv) {
         "the program's own window, which ends after the cheap checks):\n",
         kTicks);
     const QPoint overOwn = own.mapToGlobal(QPoint(100, 100));
+    // A tick measured over another window than the one meant would print figures of nothing.
+    bool overMeant = true;
     const auto measure = [&](const char* what, QPoint point) {
+        const auto rootAt = [&](QPoint at) {
+            return desktop->fGetRootWindow(desktop->windowFromPoint(at));
+        };
+        if (rootAt(point) != desktop->foregroundWindow() ||
+            rootAt(overOwn) != static_cast<host::WindowId>(own.winId())) {
+            std::fprintf(stderr,
+                         "%s: the point is over window 0x%llx, not the one in front (0x%llx), "
+                         "or the floor's not over our own\n",
+                         what, rootAt(point), desktop->foregroundWindow());
+            overMeant = false;
+        }
         std::vector<double> floorTimes;
         std::vector<double> times;
         for (int round = 0; round < kTicks / kTicksPerRound; ++round) {
@@ -195,13 +215,18 @@ int main(int argc, char** argv) {
         printTick(what, percentiles(times), percentiles(floorTimes));
     };
     firefox->activate(QStringLiteral("Bench page"));
-    measure("Firefox ESR, page, nothing selected", kOnFirefoxPage);
+    measure("Firefox ESR, page, nothing selected", *paragraph);
     pressKeys({QStringLiteral("1")});
-    movePointer(kOnFirefoxPage);
-    waitUntil([&] { return written == QStringLiteral("Some"); }, 3000);
+    movePointer(*paragraph);
+    waitUntil(
+        [&] {
+            watcher.tick();
+            return written == QStringLiteral("Some");
+        },
+        3000);
     const bool wordSeen = written == QStringLiteral("Some");
-    measure("Firefox ESR, page, a word selected", kOnFirefoxPage);
-    chromium->activate(QStringLiteral("."));
+    measure("Firefox ESR, page, a word selected", *paragraph);
+    chromium->activate(QStringLiteral("Chromium"));
     measure("Chromium, no page (about:blank)", kOnChromiumPage);
     gtk.activate(QStringLiteral("GTK peer"));
     measure("GTK dialog, a text box (no document)", *box);
@@ -229,7 +254,7 @@ int main(int argc, char** argv) {
     // Until the programs have started their browser engines and the three are idle.
     pause(kSettleMs);
     firefox->activate(QStringLiteral("Bench page"));
-    movePointer(kOnFirefoxPage);
+    movePointer(*paragraph);
     pause(1000);
     const long long tick = sysconf(_SC_CLK_TCK);
     struct Share {
@@ -274,5 +299,5 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the watcher never read the selected word\n");
         return 1;
     }
-    return 0;
+    return overMeant ? 0 : 1;
 }

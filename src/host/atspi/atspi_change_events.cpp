@@ -8,8 +8,11 @@
 namespace mirulex::host::atspi {
 namespace {
 
-constexpr std::array kEvents = {"window:activate", "object:state-changed:focused",
-                                "object:text-selection-changed"};
+// A document that finished loading (a page, or a frame in one) may hold selections that were not
+// there before.
+constexpr std::array kEvents = {"window:activate", "window:deactivate",
+                                "object:state-changed:focused", "object:text-selection-changed",
+                                "document:load-complete"};
 // More applications changing between two looks than this is taken as a change everywhere,
 // so that a flood of events keeps no more than this many objects.
 constexpr size_t kMaxSources = 8;
@@ -68,21 +71,24 @@ void ChangeEvents::note(AtspiEvent* event) {
         source->parent.app->bus_name == nullptr) {
         return;
     }
-    add(source->parent.app->bus_name, share(source), true);
+    const bool moved = std::strcmp(event->type, "object:text-selection-changed") != 0;
+    add(source->parent.app->bus_name, {.source = share(source), .moved = moved}, true);
 }
 
-void ChangeEvents::keep(const std::string& bus, Object source) {
-    add(bus, std::move(source), false);
+void ChangeEvents::keep(const std::string& bus, Change change) {
+    add(bus, std::move(change), false);
 }
 
-void ChangeEvents::add(const std::string& bus, Object source, bool newer) {
+void ChangeEvents::add(const std::string& bus, Change change, bool newer) {
     if (changes_.everywhere) {
         return;
     }
-    if (newer) {
-        changes_.sources.insert_or_assign(bus, std::move(source));
-    } else {
-        changes_.sources.try_emplace(bus, std::move(source));
+    const auto [entry, added] = changes_.sources.try_emplace(bus, std::move(change));
+    if (!added) {
+        if (newer) {
+            entry->second.source = std::move(change.source);
+        }
+        entry->second.moved = entry->second.moved || change.moved;
     }
     if (changes_.sources.size() > kMaxSources) {
         changes_ = {.everywhere = true, .sources = {}};

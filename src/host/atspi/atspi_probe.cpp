@@ -393,33 +393,33 @@ bool hasState(AtspiAccessible* object, AtspiStateType state) {
     return states != nullptr && atspi_state_set_contains(states.get(), state) != 0;
 }
 
-// The selections of the web document and of the showing frames inside it.
-DocumentSelection selectionOfDocument(Query& query, AtspiAccessible* document) {
-    DocumentSelection selection{.top = selectedText(query, document, 0), .frames = {}};
-    for (const Object& frame : objectsBelow(query, document, ATSPI_ROLE_DOCUMENT_WEB)) {
-        if (isShowing(query, frame.get())) {
-            selection.frames.push_back(selectedText(query, frame.get(), 0));
-        }
-    }
-    return selection;
-}
+// Where the focused object's selection is read: a text field itself, or the web document it is
+// in with the showing frames inside that; neither when it is in no document and no field.
+struct SelectionHome {
+    Object field;
+    Object document;
+    std::vector<Object> frames;
+};
 
-// What the focused object holds selected: a text field its own selection, an object inside a
-// web document (the document itself, a link) the document's. A read cut short gives nothing
-// rather than part of it.
-std::optional<ActiveSelection> selectionAround(Query& query, AtspiAccessible* focused) {
-    std::optional<ActiveSelection> found;
+SelectionHome homeOf(Query& query, AtspiAccessible* focused) {
+    SelectionHome home;
     if (hasState(focused, ATSPI_STATE_EDITABLE)) {
-        found = ActiveSelection{.document = std::nullopt, .field = selectedText(query, focused, 0)};
+        home.field = share(focused);
+        return home;
     }
-    for (Object current = share(focused); !found && current && query.ok();) {
+    Object current = share(focused);
+    for (int depth = 0; current && depth < kMaxDepth && query.ok(); ++depth) {
         const AtspiRole role = atspi_accessible_get_role(current.get(), query.slot());
         if (!query.check() || role == ATSPI_ROLE_FRAME || role == ATSPI_ROLE_APPLICATION) {
             break;
         }
         if (role == ATSPI_ROLE_DOCUMENT_WEB) {
-            found =
-                ActiveSelection{.document = selectionOfDocument(query, current.get()), .field = {}};
+            for (Object& frame : objectsBelow(query, current.get(), ATSPI_ROLE_DOCUMENT_WEB)) {
+                if (isShowing(query, frame.get())) {
+                    home.frames.push_back(std::move(frame));
+                }
+            }
+            home.document = std::move(current);
             break;
         }
         current = Object(atspi_accessible_get_parent(current.get(), query.slot()));
@@ -427,14 +427,31 @@ std::optional<ActiveSelection> selectionAround(Query& query, AtspiAccessible* fo
             break;
         }
     }
+    return home;
+}
+
+// What the home holds selected. A read cut short gives nothing rather than part of it.
+std::optional<ActiveSelection> readHome(Query& query, const SelectionHome& home) {
+    std::optional<ActiveSelection> found;
+    if (home.field) {
+        found = ActiveSelection{.document = std::nullopt,
+                                .field = selectedText(query, home.field.get(), 0)};
+    } else if (home.document) {
+        DocumentSelection selection{.top = selectedText(query, home.document.get(), 0),
+                                    .frames = {}};
+        for (const Object& frame : home.frames) {
+            selection.frames.push_back(selectedText(query, frame.get(), 0));
+        }
+        found = ActiveSelection{.document = std::move(selection), .field = {}};
+    }
     return query.ok() ? found : std::nullopt;
 }
 
-// The application's active top-level, if it has one, and what its focused object holds
-// selected.
+// The application's active top-level, if it has one, and the home of its focused object's
+// selection.
 struct FrameRead {
     bool active = false;
-    std::optional<ActiveSelection> selection;
+    SelectionHome home;
 };
 
 FrameRead readActiveFrame(Query& query, AtspiAccessible* application) {
@@ -445,8 +462,7 @@ FrameRead readActiveFrame(Query& query, AtspiAccessible* application) {
             continue;
         }
         const Object focused = focusedBelow(query, frame.get());
-        return {.active = true,
-                .selection = focused ? selectionAround(query, focused.get()) : std::nullopt};
+        return {.active = true, .home = focused ? homeOf(query, focused.get()) : SelectionHome{}};
     }
     return {};
 }
@@ -470,6 +486,14 @@ struct AtspiProbe::State {
     atspi::ChangeEvents changes;
     qint64 desktopPid = 0;
     std::map<std::string, qint64> busPids;
+    // The application whose active top-level's selection was read last, and where: while only
+    // selections change there, that place is read again without being looked for.
+    struct Followed {
+        qint64 pid = 0;
+        SelectionHome home;
+        QElapsedTimer age;
+    };
+    std::optional<Followed> followed;
 
     // The web documents of one window: the top one and the frames in it; none when the window
     // shows no document.
@@ -532,6 +556,17 @@ struct AtspiProbe::State {
                    static_cast<long long>(pid), kCallTimeoutMs,
                    static_cast<long long>(kHungPauseMs));
             pause(pid, kHungPauseMs);
+        }
+    }
+
+    // settle() for a read of the watcher. Answers that each came in time but together used up
+    // the budget (a slow application, or a loaded machine) would cost as much on every change:
+    // the application's next change is read only after a rest, so that most of the program's
+    // time stays its own.
+    void settleWatch(const Query& query, qint64 pid) {
+        settle(query, pid);
+        if (!query.ok() && !query.failed()) {
+            pause(pid, kSlowRestMs);
         }
     }
 
@@ -760,22 +795,46 @@ std::optional<ActiveSelection> AtspiProbe::changedActiveSelection(qint64 ownPid)
         return std::nullopt;
     }
     atspi::ChangeEvents::Changes changes = state_->changes.take();
+    // Changes in the program's own windows and the compositor's are none of the watcher's; a
+    // paused application's are read once it may be asked again, unless it changes again before.
+    std::vector<std::pair<qint64, Object>> sources;
+    bool moved = changes.everywhere;
+    for (auto& [bus, change] : changes.sources) {
+        const qint64 pid = state_->pidOfBus(bus, change.source.get());
+        if (pid <= 0 || pid == ownPid || pid == state_->desktopPid) {
+            continue;
+        }
+        if (state_->isPaused(pid)) {
+            state_->changes.keep(bus, std::move(change));
+            continue;
+        }
+        moved = moved || change.moved;
+        sources.emplace_back(pid, std::move(change.source));
+    }
+    if (!changes.everywhere && sources.empty()) {
+        return std::nullopt;
+    }
+    // Only the selection changed where the last one was read: read it there again.
+    if (auto& followed = state_->followed; followed && !moved && sources.size() == 1 &&
+                                           sources.front().first == followed->pid &&
+                                           !followed->age.hasExpired(kDocumentLifeMs)) {
+        Query query;
+        std::optional<ActiveSelection> read = readHome(query, followed->home);
+        const qint64 pid = followed->pid;
+        if (!query.ok()) {
+            followed.reset();
+        }
+        state_->settleWatch(query, pid);
+        return read;
+    }
+    state_->followed.reset();
     QElapsedTimer clock;
     clock.start();
     std::vector<std::pair<qint64, Object>> applications;
     if (changes.everywhere) {
         applications = state_->otherApplications(ownPid);
     }
-    for (auto& [bus, source] : changes.sources) {
-        const qint64 pid = state_->pidOfBus(bus, source.get());
-        if (pid <= 0 || pid == ownPid || pid == state_->desktopPid) {
-            continue;
-        }
-        // Read once the application may be asked again, unless it changes again before.
-        if (state_->isPaused(pid)) {
-            state_->changes.keep(bus, std::move(source));
-            continue;
-        }
+    for (auto& [pid, source] : sources) {
         Query query;
         Object application(atspi_accessible_get_application(source.get(), query.slot()));
         if (query.check() && application) {
@@ -788,16 +847,16 @@ std::optional<ActiveSelection> AtspiProbe::changedActiveSelection(qint64 ownPid)
             break;
         }
         Query query;
-        FrameRead read = readActiveFrame(query, application.get());
-        state_->settle(query, pid);
-        // Answers that each came in time but together used up the budget (a slow application,
-        // or a loaded machine) would cost as much on every change: its next change is read only
-        // after a rest, so that most of the program's time stays its own.
-        if (!query.ok() && !query.failed()) {
-            state_->pause(pid, kSlowRestMs);
+        FrameRead found = readActiveFrame(query, application.get());
+        std::optional<ActiveSelection> read = readHome(query, found.home);
+        if (found.active && query.ok()) {
+            state_->followed =
+                State::Followed{.pid = pid, .home = std::move(found.home), .age = {}};
+            state_->followed->age.start();
         }
-        if (read.active) {
-            return std::move(read.selection);
+        state_->settleWatch(query, pid);
+        if (found.active) {
+            return read;
         }
     }
     return std::nullopt;
