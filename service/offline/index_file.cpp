@@ -20,6 +20,7 @@
 #include <memory>
 #include <thread>
 
+#include "offline/index_encoding.h"
 #include "offline/parallel.h"
 
 namespace mirulex::service::offline {
@@ -43,24 +44,6 @@ constexpr int kCompressionLevel = 3;
 constexpr std::size_t kBlockCacheBytes = std::size_t{2} << 20;
 // A block of a damaged or hostile file never makes a lookup allocate more than this.
 constexpr std::uint32_t kLargestBlock = std::uint32_t{16} << 20;
-
-// Fixed little-endian fields, so the layout does not depend on struct packing.
-template <typename Number>
-void put(std::string& out, std::size_t at, Number value) {
-    for (std::size_t byte = 0; byte < sizeof(Number); ++byte) {
-        out[at + byte] =
-            static_cast<char>((static_cast<std::uint64_t>(value) >> (8 * byte)) & 0xFF);
-    }
-}
-
-template <typename Number>
-Number get(const unsigned char* data) {
-    std::uint64_t value = 0;
-    for (std::size_t byte = 0; byte < sizeof(Number); ++byte) {
-        value |= static_cast<std::uint64_t>(data[byte]) << (8 * byte);
-    }
-    return static_cast<Number>(value);
-}
 
 std::uint32_t checksumOf(std::initializer_list<std::string_view> parts) {
     uLong crc = crc32(0L, Z_NULL, 0);
@@ -137,14 +120,6 @@ void IndexWriter::finish(Table table) {
 }
 
 namespace {
-
-void putVarint(std::string& out, std::size_t number) {
-    while (number >= 0x80) {
-        out += static_cast<char>((number & 0x7F) | 0x80);
-        number >>= 7;
-    }
-    out += static_cast<char>(number);
-}
 
 // A stable sort on a few threads: runs sorted side by side, then merged pairwise, the earlier run
 // first, so equal elements keep their order.
@@ -604,19 +579,6 @@ std::string_view IndexFile::firstKey(const TableView& table, std::size_t block) 
 }
 
 namespace {
-
-bool takeVarint(std::string_view& from, std::size_t& number) {
-    number = 0;
-    for (int shift = 0; shift < 35 && !from.empty(); shift += 7) {
-        const auto byte = static_cast<unsigned char>(from.front());
-        from.remove_prefix(1);
-        number |= std::size_t{byte & 0x7FU} << shift;
-        if ((byte & 0x80U) == 0) {
-            return true;
-        }
-    }
-    return false;
-}
 
 bool take(std::string_view& from, std::string_view& part) {
     std::size_t size = 0;

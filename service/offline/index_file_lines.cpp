@@ -10,6 +10,7 @@
 #include <bit>
 
 #include "offline/edict_entry.h"
+#include "offline/index_encoding.h"
 
 namespace mirulex::service::offline {
 namespace {
@@ -26,43 +27,6 @@ constexpr std::size_t kRecordsPerBucket = 4;
 constexpr std::size_t kFirstRead = 512;
 // A longer line is not an EDICT line: it is not read whole.
 constexpr std::size_t kLongestLine = std::size_t{1} << 16;
-
-template <typename Number>
-void append(std::string& out, Number value) {
-    for (std::size_t byte = 0; byte < sizeof(Number); ++byte) {
-        out += static_cast<char>((static_cast<std::uint64_t>(value) >> (8 * byte)) & 0xFF);
-    }
-}
-
-template <typename Number>
-Number get(const unsigned char* data) {
-    std::uint64_t value = 0;
-    for (std::size_t byte = 0; byte < sizeof(Number); ++byte) {
-        value |= static_cast<std::uint64_t>(data[byte]) << (8 * byte);
-    }
-    return static_cast<Number>(value);
-}
-
-void putVarint(std::string& out, std::uint64_t number) {
-    while (number >= 0x80) {
-        out += static_cast<char>((number & 0x7F) | 0x80);
-        number >>= 7;
-    }
-    out += static_cast<char>(number);
-}
-
-bool takeVarint(std::string_view& from, std::uint64_t& number) {
-    number = 0;
-    for (int shift = 0; shift < 35 && !from.empty(); shift += 7) {
-        const auto byte = static_cast<unsigned char>(from.front());
-        from.remove_prefix(1);
-        number |= std::uint64_t{byte & 0x7FU} << shift;
-        if ((byte & 0x80U) == 0) {
-            return true;
-        }
-    }
-    return false;
-}
 
 // FNV-1a with a final mix: fixed, so an index reads the same with any build of the reader.
 std::uint64_t hashOf(std::string_view key) {

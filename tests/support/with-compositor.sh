@@ -158,10 +158,7 @@ case $name in
             gnome-shell --nested --wayland --wayland-display="$socket" >"$log" 2>&1 &
         compositor=$!
         started() { grep -q "GNOME Shell started" "$log"; }
-        if ! wait_for started; then
-            [[ -z ${MIRULEX_DEBUG_HANG:-} ]] || gdb -batch -p "$compositor" -ex "thread apply all bt" >"$MIRULEX_DEBUG_HANG.$$" 2>&1
-            fail "GNOME Shell did not start"
-        fi
+        wait_for started || fail "GNOME Shell did not start"
         grep -o "Using public X11 display :[0-9]*" "$log" | grep -o ":[0-9]*$" >"$scratch/display"
         auth=$(compgen -G "$XDG_RUNTIME_DIR/.mutter-Xwaylandauth.*" | head -n1 || true)
         printf '%s\n' "$auth" >>"$scratch/display"
