@@ -13,6 +13,8 @@ namespace mirulex::test {
 namespace {
 
 constexpr int kStartPatienceMs = 60000;
+// How long a copy may take on a busy machine.
+constexpr int kCopyPatienceMs = 5000;
 
 // A page whose paragraph is selected as soon as it loads.
 QString selectedPage() {
@@ -70,11 +72,19 @@ bool FrontApplication::start() {
     }
     bringToFront();
     const QByteArray expected = copiedWhenReady_.toUtf8();
+    const QByteArray quiet = "front-application-quiet";
+    const auto copied = [&] { return selectionAs(QStringLiteral("UTF8_STRING")) == expected; };
+    // A key that reached the page before it had the focus copies nothing, so the key is sent
+    // again; one that only came slowly copies later, over whatever the test put on the
+    // clipboard meanwhile: ready means a copy came and no late one followed it.
     const bool ready = waitUntil(
         [&] {
             runTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+c")});
-            return waitUntil([&] { return selectionAs(QStringLiteral("UTF8_STRING")) == expected; },
-                             1000);
+            if (!waitUntil(copied, kCopyPatienceMs)) {
+                return false;
+            }
+            return ownsSelection(QStringLiteral("UTF8_STRING"), quiet) &&
+                   !waitUntil(copied, kCopyPatienceMs);
         },
         kStartPatienceMs);
     if (!ready) {

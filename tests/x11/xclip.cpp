@@ -10,22 +10,32 @@
 
 namespace mirulex::test {
 
-void ownSelection(const QString& target, const QByteArray& data, const QString& selection) {
+bool ownsSelection(const QString& target, const QByteArray& data, const QString& selection) {
     QProcess xclip;
     xclip.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), selection,
                                           QStringLiteral("-t"), target, QStringLiteral("-i")});
-    ASSERT_TRUE(xclip.waitForStarted());
+    if (!xclip.waitForStarted()) {
+        return false;
+    }
     xclip.write(data);
     xclip.closeWriteChannel();
-    ASSERT_TRUE(xclip.waitForFinished());
-    ASSERT_EQ(xclip.exitCode(), 0);
+    if (!xclip.waitForFinished() || xclip.exitCode() != 0) {
+        return false;
+    }
     // xclip forks into the background before it takes the selection: wait until it serves.
     QElapsedTimer timer;
     timer.start();
     while (selectionAs(target, selection) != data) {
-        ASSERT_FALSE(timer.hasExpired(10000)) << "xclip never took the selection";
+        if (timer.hasExpired(10000)) {
+            return false;
+        }
         QThread::msleep(10);
     }
+    return true;
+}
+
+void ownSelection(const QString& target, const QByteArray& data, const QString& selection) {
+    ASSERT_TRUE(ownsSelection(target, data, selection)) << "xclip never took the selection";
 }
 
 QByteArray selectionAs(const QString& target, const QString& selection) {

@@ -11,6 +11,10 @@ namespace mirulex::test {
 // until another program takes the selection.
 void ownSelection(const QString& target, const QByteArray& data,
                   const QString& selection = QStringLiteral("clipboard"));
+// The same without a failure: false when xclip did not come to serve the data (another program
+// took the selection first, or xclip failed).
+[[nodiscard]] bool ownsSelection(const QString& target, const QByteArray& data,
+                                 const QString& selection = QStringLiteral("clipboard"));
 // What the selection's owner gives for the target; empty when it gives nothing.
 [[nodiscard]] QByteArray selectionAs(const QString& target,
                                      const QString& selection = QStringLiteral("clipboard"));
