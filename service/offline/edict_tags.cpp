@@ -180,6 +180,13 @@ bool isRegister(const QStringList& tags) {
     return hasAny(tags, {"hon", "male", "fem", "col", "sl", "derog", "joc", "fam"});
 }
 
+bool isInterjection(const QStringList& tags) {
+    // Parts of speech come joined: "(conj,int)".
+    return std::any_of(tags.begin(), tags.end(), [](const QString& tag) {
+        return tag.split(u',').contains(QLatin1String("int"));
+    });
+}
+
 bool isUsuallyKana(const QStringList& tags) {
     return hasAny(tags, {"uk"});
 }

@@ -22,6 +22,9 @@ namespace mirulex::service::offline {
 // Humble and polite words (母, お金) are the everyday ones and do not count.
 [[nodiscard]] bool isRegister(const QStringList& tags);
 
+// An interjection ("int"): さあ is "come!", not what "come" alone means.
+[[nodiscard]] bool isInterjection(const QStringList& tags);
+
 // The sense is written in kana as a rule ("uk").
 [[nodiscard]] bool isUsuallyKana(const QStringList& tags);
 

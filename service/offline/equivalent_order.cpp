@@ -64,6 +64,8 @@ std::optional<int> matchLevel(const EdictEntry& entry, const QString& english, b
             level += restricts(text) ? 1 : 0;
             level += isField(sense.tags) ? 1 : 0;
             level += isRegister(sense.tags) ? 1 : 0;
+            // An exclamation is a step behind the word the English one names when alone.
+            level += isInterjection(sense.tags) && !english.contains(u' ') ? 1 : 0;
             // "CAT" for "cat": an acronym is not the word.
             const QString bare = QString(text).remove(bracketedNote()).trimmed();
             level += bare.size() > 1 && bare == bare.toUpper() && english != english.toUpper()

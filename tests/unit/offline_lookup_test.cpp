@@ -88,6 +88,8 @@ INSTANTIATE_TEST_SUITE_P(
         WordCase{"MeatToJapanese", "英→日", QStringLiteral("meat"), QStringLiteral("肉、")},
         WordCase{"BreadToJapanese", "英→日", QStringLiteral("bread"), QStringLiteral("パン、")},
         WordCase{"MoneyToJapanese", "英→日", QStringLiteral("money"), QStringLiteral("金、")},
+        // The verb before the interjection that is "come!" (さあ).
+        WordCase{"ComeToJapanese", "英→日", QStringLiteral("come"), QStringLiteral("来る、")},
         // A note listing examples ("to take off (clothes, shoes, etc.)") narrows nothing; the
         // words of a note can be part of the phrase ("in front (of)").
         WordCase{"PhraseWithExamplesToJapanese", "英→日", QStringLiteral("take off"),
