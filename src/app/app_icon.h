@@ -4,8 +4,12 @@
 
 namespace mirulex {
 
-// The installed icon of the desktop's theme; where the theme has none (a build run in place),
-// the picture built into the program, drawn from the same SVG at build time.
-[[nodiscard]] QIcon applicationIcon();
+// The picture built into the program, drawn at build time from the SVG that is installed into
+// the desktop's theme.
+[[nodiscard]] QIcon builtInIcon();
+
+// Makes the theme's icon the application's when the theme has one. The theme lookup reads the
+// icon theme's index and caches, so the window's first frame does not wait for it.
+void adoptThemeIcon();
 
 }  // namespace mirulex

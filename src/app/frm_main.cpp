@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <utility>
 
+#include "app/deferred_parts.h"
 #include "app/lookup_input_hold.h"
 #include "app/paint_hold.h"
 #include "capture/drag_handle.h"
@@ -18,8 +19,6 @@
 #include "host/qt/deferred_browser.h"
 #include "host/qt/rich_text_browser.h"
 #include "host/qt/shell_open.h"
-#include "lookup/mecab_reading.h"
-#include "lookup/own_service.h"
 #include "lookup/translation_route.h"
 #include "panes/web_text.h"
 
@@ -47,9 +46,8 @@ frmMain::frmMain(QString iniFile, LaunchCapture launchCapture,
       desktop_(desktop ? std::move(desktop) : host::makeDesktop()),
       services_(settings::readServiceAddresses(startSettings_)),
       requestFactory_([limits = HttpLimits{std::chrono::seconds(services_.timeoutSeconds)}] {
-          return mirulex::fGetXMLHTTP(limits);
-      }),
-      serviceAutoStart_(lookup::ownServiceAutoStart(services_, iniFile_)) {
+          return mirulex::newHttpRequest(limits);
+      }) {
     setWindowTitle(kAppTitle);
     createChildren();
     engine_ = std::make_unique<lookup::LookupEngine>(static_cast<LookupHost&>(*this), this);
@@ -234,12 +232,19 @@ void frmMain::showWarning(const QString& text) {
 }
 
 std::unique_ptr<HttpRequest> frmMain::fGetXMLHTTP() {
-    return lookup::withServiceAutoStart(requestFactory_(), *serviceAutoStart_, requestFactory_);
+    return ownService().withAutoStart(requestFactory_(), requestFactory_);
 }
 
 lookup::LookupHost::ServiceReach frmMain::reachService(const QString& address) {
-    const QString routed = serviceAutoStart_->route(address);
-    return {routed, serviceAutoStart_->startIfRefused(routed)};
+    const QString routed = ownService().route(address);
+    return {routed, ownService().startIfRefused(routed)};
+}
+
+OwnServiceReach& frmMain::ownService() {
+    if (!ownService_) {
+        ownService_ = newOwnServiceReach(services_, iniFile_);
+    }
+    return *ownService_;
 }
 
 bool frmMain::openInDesktopBrowser(const QString& address) {
@@ -248,7 +253,7 @@ bool frmMain::openInDesktopBrowser(const QString& address) {
 }
 
 std::unique_ptr<lookup::ReadingProvider> frmMain::createReadingProvider() {
-    return lookup::createMecabReadingProvider();
+    return newReadingProvider();
 }
 
 host::Browser& frmMain::wb() {

@@ -20,12 +20,12 @@
 #include "lookup/lookup_engine.h"
 #include "lookup/lookup_host.h"
 #include "lookup/pronunciation.h"
-#include "lookup/service_autostart.h"
 #include "panes/layout.h"
 
 namespace mirulex {
 
 class DragHandle;
+class OwnServiceReach;
 class LookupInputHold;
 class PaintHold;
 class SelectionWatcher;
@@ -77,6 +77,16 @@ class frmMain : public QWidget, private lookup::LookupHost {
 
     // Rebuilds the tab strip with the two-way (Ex) or the one-way list.
     void rebuildTabs(bool exMode);
+
+    // The desktop the window runs on, which the start-up capture finishes on.
+    [[nodiscard]] host::Desktop& desktop() const { return *desktop_; }
+    // The start-up capture, finished after the window was built: its text goes into the input
+    // pane as the load puts that of a capture given to the constructor.
+    void takeLaunchCapture(LaunchCapture capture);
+
+  signals:
+    // The window's first frame is on the screen: work that the user need not wait for runs now.
+    void firstFrameShown();
 
   protected:
     bool event(QEvent* event) override;
@@ -166,7 +176,9 @@ class frmMain : public QWidget, private lookup::LookupHost {
     std::unique_ptr<host::Clipboard> clipboard_;
     settings::ServiceAddresses services_;
     RequestFactory requestFactory_;
-    std::unique_ptr<lookup::ServiceAutoStart> serviceAutoStart_;
+    // Made at the first lookup that needs it.
+    [[nodiscard]] OwnServiceReach& ownService();
+    std::unique_ptr<OwnServiceReach> ownService_;
     bool blnBusy_ = false;
     bool busyPointer_ = false;
     bool activated_ = false;

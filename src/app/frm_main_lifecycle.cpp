@@ -1,6 +1,7 @@
 // The main window's load, activation, deactivation and close.
 #include <QCloseEvent>
 #include <QTimer>
+#include <utility>
 
 #include "app/frm_main.h"
 #include "app/widget_placement.h"
@@ -70,11 +71,16 @@ void frmMain::load() {
     menus_->click(MenuControl::mnuPopMenu, menu::kEx);
     wndProcInstalled_ = true;
     prepareBrowsers();
-    if (menus_->isChecked(MenuControl::mnuPopMenu, menu::kBoot)) {
-        WebText1(0).setText(launchCaptureText(launchCapture_));
-    }
+    takeLaunchCapture(std::move(launchCapture_));
     if (const QString note = desktopLimitNote(desktop_->capabilities()); !note.isEmpty()) {
         setWindowTitle(note);
+    }
+}
+
+void frmMain::takeLaunchCapture(LaunchCapture capture) {
+    launchCapture_ = std::move(capture);
+    if (menus_->isChecked(MenuControl::mnuPopMenu, menu::kBoot)) {
+        WebText1(0).setText(launchCaptureText(launchCapture_));
     }
 }
 
@@ -118,6 +124,7 @@ bool frmMain::event(QEvent* event) {
                 QTimer::singleShot(0, this, [this] {
                     restoreLaunchClipboard();
                     desktop_->switchOnAccessibility();
+                    emit firstFrameShown();
                 });
             }
             break;

@@ -1,6 +1,6 @@
 // Reading the panes aloud.
+#include "app/deferred_parts.h"
 #include "app/frm_main.h"
-#include "host/qtspeech/qt_speaker.h"
 #include "lookup/pronunciation.h"
 #include "panes/web_text.h"
 
@@ -8,10 +8,9 @@ namespace mirulex {
 
 host::Speaker& frmMain::speaker() {
     if (!speaker_) {
-        speaker_ =
-            host::makeQtSpeaker([this](host::SpeechProblem problem, const QLocale& language) {
-                onSpeechProblem(problem, language);
-            });
+        speaker_ = newSpeaker([this](host::SpeechProblem problem, const QLocale& language) {
+            onSpeechProblem(problem, language);
+        });
     }
     return *speaker_;
 }

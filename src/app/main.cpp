@@ -23,8 +23,9 @@ int main(int argc, char** argv) {
     mirulex::installQtTranslations();
     // Lets the desktop match the window to the installed desktop entry and its icon.
     QGuiApplication::setDesktopFileName(mirulex::kDesktopEntryId);
-    // Taskbars read the icon from the window (_NET_WM_ICON); the dialogs take the same.
-    QApplication::setWindowIcon(mirulex::applicationIcon());
+    // Taskbars read the icon from the window (_NET_WM_ICON); the dialogs take the same. The
+    // theme's own icon, where it has one, replaces it once the window is up.
+    QApplication::setWindowIcon(mirulex::builtInIcon());
     // A second instance ends at once, before it touches the clipboard of the first.
     const mirulex::SingleInstance instance;
     if (!instance.acquired()) {
@@ -34,16 +35,20 @@ int main(int argc, char** argv) {
     mirulex::host::catchTerminationSignals();
     const QString strIniFile = mirulex::settingsFilePath(QCoreApplication::applicationDirPath());
     auto desktop = mirulex::host::makeDesktop();
-    mirulex::LaunchCapture capture;
-    {
-        const auto clipboard = mirulex::host::makeClipboard();
-        capture = mirulex::runLaunchCapture(*desktop, *clipboard, strIniFile);
-    }
+    auto clipboard = mirulex::host::makeClipboard();
+    mirulex::PendingLaunchCapture pending =
+        mirulex::startLaunchCapture(*desktop, *clipboard, strIniFile);
+    // Built while the application in front answers the capture's copy, shown once it is done.
+    mirulex::frmMain window(strIniFile, {}, std::move(desktop));
+    mirulex::LaunchCapture capture =
+        mirulex::finishLaunchCapture(window.desktop(), *clipboard, std::move(pending));
+    clipboard.reset();
     if (!capture.showWindow) {
         return 0;
     }
-    mirulex::frmMain window(strIniFile, capture, std::move(desktop));
+    window.takeLaunchCapture(std::move(capture));
     mirulex::host::onTerminationSignals(window, [&window] { window.close(); });
+    QObject::connect(&window, &mirulex::frmMain::firstFrameShown, &mirulex::adoptThemeIcon);
     window.show();
     return QApplication::exec();
 }

@@ -1,5 +1,6 @@
 #include "capture/launch_capture.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "capture/captured_text.h"
@@ -12,11 +13,10 @@
 namespace mirulex {
 namespace {
 
-// Ctrl+C to the application in front; true when text arrived on the clipboard, which then goes
-// into capture.strCopiedText.
-// The clipboard is cleared only when all of it was saved: otherwise no key is pressed and the
-// clipboard is left as it is.
-bool copyByKeys(host::Desktop& desktop, host::Clipboard& clipboard, LaunchCapture& capture) {
+// Ctrl+C to the application in front, which answers it in its own time; false when no key was
+// pressed. The clipboard is cleared only when all of it was saved: otherwise no key is pressed
+// and the clipboard is left as it is.
+bool pressCopyKeys(host::Desktop& desktop, host::Clipboard& clipboard, LaunchCapture& capture) {
     host::ClipboardContent saved = clipboard.save();
     if (!saved.whole) {
         qCInfo(lcCapture, "The clipboard could not be saved whole, so no keys are pressed to copy");
@@ -27,10 +27,19 @@ bool copyByKeys(host::Desktop& desktop, host::Clipboard& clipboard, LaunchCaptur
     desktop.processPendingEvents();
     desktop.releaseModifiers(kModifierPatience);
     sPressKeys(desktop, kVirtualKeyControl, kVirtualKeyC, 0);
+    return true;
+}
+
+// The copy that the keys brought, waited for until the deadline; true when text arrived on the
+// clipboard, which then goes into capture.strCopiedText.
+bool takeCopy(host::Desktop& desktop, host::Clipboard& clipboard,
+              std::chrono::steady_clock::time_point deadline, LaunchCapture& capture) {
     std::optional<QString> copied;
     if (clipboard.capabilities().reportsNewOwner) {
-        // The copy is asynchronous: the application answers the key in its own time.
-        if (clipboard.waitForNewOwner(kCopyPatience)) {
+        // An owner that came while the window was being built has already been reported.
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (clipboard.waitForNewOwner(std::max(left, std::chrono::milliseconds(0)))) {
             copied = clipboard.text();
         }
     } else {
@@ -68,13 +77,14 @@ void sPressKeys(host::Desktop& desktop, quint8 key1, quint8 key2, quint8 key3) {
     desktop.sendKey(key1, false);
 }
 
-LaunchCapture runLaunchCapture(host::Desktop& desktop, host::Clipboard& clipboard,
-                               const QString& iniFile) {
-    LaunchCapture capture;
+PendingLaunchCapture startLaunchCapture(host::Desktop& desktop, host::Clipboard& clipboard,
+                                        const QString& iniFile) {
+    PendingLaunchCapture pending;
+    LaunchCapture& capture = pending.capture;
     const int boot = readProfileInt(settings::kDictionarySection, settings::kBoot.name,
                                     settings::kBoot.defaultValue, iniFile);
     if (boot == 0) {
-        return capture;
+        return pending;
     }
     // The selection itself first: it needs no key and leaves the clipboard alone. A terminal
     // gets no keys at all (Ctrl+C would interrupt the program running in it), so there even an
@@ -84,19 +94,32 @@ LaunchCapture runLaunchCapture(host::Desktop& desktop, host::Clipboard& clipboar
     const std::optional<QString> selected = windowSelection(foreground, clipboard);
     if (selected && !selected->isEmpty()) {
         capture.strCopiedText = *selected;
-        return capture;
+        return pending;
     }
     const bool terminal = desktop.isTerminalWindow(foreground);
     if (selected && terminal) {
         capture.strCopiedText = *selected;
-        return capture;
+        return pending;
     }
     if (const std::optional<QString> active = desktop.activeSelection();
         active && !active->isEmpty()) {
         capture.strCopiedText = textBeforeNul(*active);
+        return pending;
+    }
+    pending.readsWindowText = true;
+    if (!terminal && desktop.capabilities().keys && pressCopyKeys(desktop, clipboard, capture)) {
+        pending.copyDeadline = std::chrono::steady_clock::now() + kCopyPatience;
+    }
+    return pending;
+}
+
+LaunchCapture finishLaunchCapture(host::Desktop& desktop, host::Clipboard& clipboard,
+                                  PendingLaunchCapture pending) {
+    LaunchCapture capture = std::move(pending.capture);
+    if (!pending.readsWindowText) {
         return capture;
     }
-    if (!terminal && desktop.capabilities().keys && copyByKeys(desktop, clipboard, capture)) {
+    if (pending.copyDeadline && takeCopy(desktop, clipboard, *pending.copyDeadline, capture)) {
         return capture;
     }
     // A stale pointer would read a window the user is not looking at.
@@ -114,6 +137,11 @@ LaunchCapture runLaunchCapture(host::Desktop& desktop, host::Clipboard& clipboar
     }
     capture.strBootWindowText = fGetWindowTextAt(desktop, cursor, window);
     return capture;
+}
+
+LaunchCapture runLaunchCapture(host::Desktop& desktop, host::Clipboard& clipboard,
+                               const QString& iniFile) {
+    return finishLaunchCapture(desktop, clipboard, startLaunchCapture(desktop, clipboard, iniFile));
 }
 
 QString launchCaptureText(const LaunchCapture& capture) {

@@ -45,6 +45,23 @@ void sPressKeys(host::Desktop& desktop, quint8 key1, quint8 key2, quint8 key3);
 [[nodiscard]] LaunchCapture runLaunchCapture(host::Desktop& desktop, host::Clipboard& clipboard,
                                              const QString& iniFile);
 
+// The capture in two halves, so that the main window can be built while the application in
+// front answers the copy. The start does all that runLaunchCapture does up to Ctrl+C and returns
+// at once; the finish waits for the copy until kCopyPatience after the keys and reads what is
+// left. Nothing between the two may map a window or take the focus.
+struct PendingLaunchCapture {
+    LaunchCapture capture;
+    // False when the start found the answer (or the capture is off).
+    bool readsWindowText = false;
+    // Set when Ctrl+C was pressed: the end of the wait for its copy.
+    std::optional<std::chrono::steady_clock::time_point> copyDeadline;
+};
+[[nodiscard]] PendingLaunchCapture startLaunchCapture(host::Desktop& desktop,
+                                                      host::Clipboard& clipboard,
+                                                      const QString& iniFile);
+[[nodiscard]] LaunchCapture finishLaunchCapture(host::Desktop& desktop, host::Clipboard& clipboard,
+                                                PendingLaunchCapture pending);
+
 // The input pane's new text once the main window exists: the window text when there is one,
 // else what the copy brought.
 [[nodiscard]] QString launchCaptureText(const LaunchCapture& capture);

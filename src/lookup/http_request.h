@@ -5,6 +5,8 @@
 #include <chrono>
 #include <memory>
 
+#include "lookup/same_origin.h"
+
 namespace mirulex {
 
 struct HttpLimits {
@@ -43,9 +45,6 @@ class HttpRequest {
     // True when send() failed because the time-out ran out first.
     [[nodiscard]] virtual bool timedOut() const { return false; }
 };
-
-// Same scheme, host and port.
-[[nodiscard]] bool isSameOrigin(const QString& address, const QString& other);
 
 // A request object, or null when no request component can be had (no QCoreApplication).
 [[nodiscard]] std::unique_ptr<HttpRequest> fGetXMLHTTP(const HttpLimits& limits = {});

@@ -37,6 +37,7 @@ contents=$(dpkg-deb -c "${deb[0]}")
 grep -q "mirulex-browser-webengine.so" <<<"$contents" &&
     { echo "FAIL: the program's package carries the browser module"; failed=1; }
 for path in ./usr/bin/mirulex ./usr/libexec/mirulex/mirulex-local-service \
+    ./usr/libexec/mirulex/mirulex-deferred-parts.so \
     ./usr/libexec/mirulex/mirulex-clipboard-keeper \
     ./usr/libexec/mirulex/mirulex-wayland-clipboard-keeper \
     ./usr/share/mirulex/demo_vocabulary.json ./usr/share/doc/mirulex/README.md \

@@ -73,8 +73,10 @@ class FakeClipboard : public host::Clipboard {
         content = textContent(text);
         return true;
     }
+    // The bound counts from the keys, so a few milliseconds of it may be gone: it is written
+    // rounded up to tens.
     bool waitForNewOwner(std::chrono::milliseconds bound) override {
-        journal_.push_back(QStringLiteral("wait %1 ms").arg(bound.count()));
+        journal_.push_back(QStringLiteral("wait %1 ms").arg((bound.count() + 9) / 10 * 10));
         return newOwner_;
     }
     [[nodiscard]] std::optional<QString> selectionTextOf(host::WindowId window) const override {
@@ -361,6 +363,45 @@ TEST_F(LaunchCaptureTest, InputComesFromTheCopyElseTheWindowAndEveryFormatComesB
         clipboard_.content = textContent("later");
         restoreSavedClipboard(capture, clipboard_);
         EXPECT_EQ(clipboard_.content, textContent("later")) << c.what;
+    }
+}
+
+// The window is built between the two halves: the finish waits only for what is left of the
+// copy's time, and a copy that came meanwhile counts even when none of it is left.
+TEST_F(LaunchCaptureTest, FinishWaitsForTheRestOfTheCopysTime) {
+    struct Case {
+        const char* what;
+        std::chrono::milliseconds spent;  // by the window's build
+        bool copied;
+        const char* wait;
+        QString expectedInput;
+    };
+    const std::vector<Case> cases = {
+        {"copy during the build", std::chrono::milliseconds(120), true, "wait 80 ms", "xyz"},
+        {"copy later than its time, during the build", std::chrono::milliseconds(500), true,
+         "wait 0 ms", "xyz"},
+        {"no copy", std::chrono::milliseconds(500), false, "wait 0 ms", "hello"},
+    };
+    for (const Case& c : cases) {
+        journal_.clear();
+        desktop_.selection = QStringLiteral("xyz");
+        desktop_.copyArrivesLate = true;
+        putWindowUnderCursor(QStringLiteral("hello"));
+
+        PendingLaunchCapture pending = startLaunchCapture(desktop_, clipboard_, iniFile_);
+        ASSERT_TRUE(pending.copyDeadline) << c.what;
+        // As if the build had taken that long since the keys.
+        *pending.copyDeadline = std::chrono::steady_clock::now() + kCopyPatience - c.spent;
+        if (c.copied) {
+            desktop_.deliverPendingCopy();
+        }
+        LaunchCapture capture = finishLaunchCapture(desktop_, clipboard_, std::move(pending));
+        desktop_.deliverPendingCopy();
+
+        EXPECT_NE(std::ranges::find(journal_, QString::fromLatin1(c.wait)), journal_.end())
+            << c.what;
+        EXPECT_EQ(launchCaptureText(capture), c.expectedInput) << c.what;
+        restoreSavedClipboard(capture, clipboard_);
     }
 }
 

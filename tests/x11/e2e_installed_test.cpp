@@ -48,6 +48,7 @@ TEST_F(InstalledCopyTest, EveryPartIsWhereTheHierarchyPutsIt) {
              "bin/mirulex",
              "libexec/mirulex/mirulex-local-service",
              "libexec/mirulex/mirulex-browser-webengine.so",
+             "libexec/mirulex/mirulex-deferred-parts.so",
              "libexec/mirulex/mirulex-clipboard-keeper",
              "libexec/mirulex/mirulex-wayland-clipboard-keeper",
              "share/mirulex/demo_vocabulary.json",

@@ -32,8 +32,8 @@ QString newAppFolder() {
     const QString parts = root + QStringLiteral("/libexec/mirulex");
     QDir().mkpath(parts);
     for (const QString& part :
-         {QStringLiteral(MIRULEX_BROWSER_MODULE), QStringLiteral(MIRULEX_KEEPER),
-          QStringLiteral(MIRULEX_WAYLAND_KEEPER)}) {
+         {QStringLiteral(MIRULEX_BROWSER_MODULE), QStringLiteral(MIRULEX_DEFERRED_PARTS),
+          QStringLiteral(MIRULEX_KEEPER), QStringLiteral(MIRULEX_WAYLAND_KEEPER)}) {
         EXPECT_TRUE(QFile::link(part, parts + u'/' + QFileInfo(part).fileName()));
     }
     // The service the program starts by itself when its own address refuses connections.
