@@ -51,9 +51,10 @@ frmMain::frmMain(QString iniFile, LaunchCapture launchCapture,
     setWindowTitle(kAppTitle);
     createChildren();
     engine_ = std::make_unique<lookup::LookupEngine>(static_cast<LookupHost&>(*this), this);
+    // The key preview first, the hold after it: the hold sees input first.
+    qApp->installEventFilter(this);
     inputHold_ = std::make_unique<LookupInputHold>(*this);
     load();
-    qApp->installEventFilter(this);
 }
 
 frmMain::~frmMain() {
@@ -110,6 +111,7 @@ void frmMain::createChildren() {
     wb_->setVisible(false);
     wiki_->setVisible(false);
     resultHold_ = new PaintHold({WebText1_[1], wb_->widget()}, this);
+    connect(resultHold_, &PaintHold::releasing, this, &frmMain::showHeldOutput);
 }
 
 void frmMain::rebuildTabs(bool exMode) {
@@ -171,8 +173,22 @@ QString frmMain::inputText() {
 void frmMain::setInputText(const QString& text) {
     WebText1(0).setText(text);
 }
+// While the result panes are held nobody sees the output, so only the last text given meanwhile
+// is laid out, as they are drawn again: the emptied pane of a lookup answered within the hold
+// costs nothing.
 void frmMain::setOutputText(const QString& text) {
+    if (resultHold_->held()) {
+        heldOutput_ = text;
+        return;
+    }
+    heldOutput_.reset();
     WebText1(1).setText(text);
+}
+
+void frmMain::showHeldOutput() {
+    if (heldOutput_) {
+        WebText1(1).setText(*std::exchange(heldOutput_, std::nullopt));
+    }
 }
 void frmMain::focusInput() {
     WebText1(0).sSetFocus();

@@ -119,6 +119,7 @@ class frmMain : public QWidget, private lookup::LookupHost {
     void createChildren();
     void layoutPass();
     void clearPanes();
+    void showHeldOutput();
     // A capture's text; a text the pane already shows is not written again.
     void captureIntoInput(const QString& text);
 
@@ -199,6 +200,8 @@ class frmMain : public QWidget, private lookup::LookupHost {
     host::DeferredBrowser* wbE_ = nullptr;
     // The output and dictionary panes, held back from drawing while a lookup starts.
     PaintHold* resultHold_ = nullptr;
+    // The output's text given while the panes were held, shown as they are released.
+    std::optional<QString> heldOutput_;
     panes::WindowPlacements placements_;
     std::unique_ptr<lookup::LookupEngine> engine_;
     std::unique_ptr<history::LookupHistory> history_;

@@ -43,23 +43,24 @@ bool isEscape(const QEvent& event) {
 
 }  // namespace
 
+// The filter stays installed: one installed while another filter handles an event would have
+// Qt run the filters after it again for that event, and a key that starts a lookup would start
+// it twice.
 LookupInputHold::LookupInputHold(QWidget& window) : window_(window) {
     setInputHold(this);
+    qApp->installEventFilter(this);
 }
 
 LookupInputHold::~LookupInputHold() {
+    qApp->removeEventFilter(this);
     setInputHold(nullptr);
 }
 
 bool LookupInputHold::exec(QEventLoop& loop) {
-    if (loops_.empty()) {
-        qApp->installEventFilter(this);
-    }
     loops_.push_back(&loop);
     loop.exec();
     loops_.pop_back();
     if (loops_.empty()) {
-        qApp->removeEventFilter(this);
         deliverHeld();
     }
     return !closing_;
@@ -67,6 +68,9 @@ bool LookupInputHold::exec(QEventLoop& loop) {
 
 // Input goes to the program's windows first; what is held there never reaches a widget.
 bool LookupInputHold::eventFilter(QObject* watched, QEvent* event) {
+    if (loops_.empty()) {
+        return false;
+    }
     const QEvent::Type type = event->type();
     // A shortcut would act inside the lookup: taken as overridden, its key arrives as a key.
     if (type == QEvent::ShortcutOverride) {

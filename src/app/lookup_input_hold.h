@@ -14,7 +14,9 @@ namespace mirulex {
 
 // The main window's hold on user input while a lookup waits: keys and clicks wait and reach
 // the window after the lookup, in order; Escape and the close box end the lookup at once and
-// then close the window as usual. Installed for the window's lifetime.
+// then close the window as usual. Installed for the window's lifetime, as an application event
+// filter that must come after the window's own (Qt asks the latest first), so that it sees input
+// before the window does.
 class LookupInputHold final : public QObject, public InputHold {
   public:
     explicit LookupInputHold(QWidget& window);

@@ -29,6 +29,7 @@ void PaintHold::release() {
     }
     held_ = false;
     frame_.stop();
+    emit releasing();
     // Enabling updates again draws each widget whole.
     for (QWidget* const widget : widgets_) {
         if (widget != nullptr) {

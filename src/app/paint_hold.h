@@ -24,6 +24,10 @@ class PaintHold final : public QObject {
     void release();
     [[nodiscard]] bool held() const { return held_; }
 
+  signals:
+    // The widgets are about to be drawn again: the last moment to give them what they show.
+    void releasing();
+
   private:
     std::vector<QPointer<QWidget>> widgets_;
     QTimer frame_;

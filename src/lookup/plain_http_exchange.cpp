@@ -2,31 +2,79 @@
 
 #include <httplib.h>
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QMetaObject>
+#include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "core/input_hold.h"
+#include "lookup/kept_connection_exchange.h"
 
 namespace mirulex {
 namespace {
 
-// The path and query exactly as the address carries them, already percent-encoded.
-std::string requestTarget(const QUrl& url) {
-    QByteArray target = url.path(QUrl::FullyEncoded).toLatin1();
-    if (target.isEmpty()) {
-        target = "/";
-    }
-    if (url.hasQuery()) {
-        target += '?' + url.query(QUrl::FullyEncoded).toLatin1();
-    }
-    return target.toStdString();
+std::chrono::milliseconds remaining(const QDeadlineTimer& deadline) {
+    return std::max(std::chrono::milliseconds{1}, std::chrono::ceil<std::chrono::milliseconds>(
+                                                      deadline.remainingTimeAsDuration()));
 }
+
+// The thread the exchanges run on, kept between them: a new thread for each exchange waited
+// for a free processor on a busy machine, most of a lookup's time. An exchange the user
+// abandoned runs on to its end; one that comes while the kept thread is still busy gets a
+// thread of its own, so that it never waits behind another.
+class ExchangeThread {
+  public:
+    static void run(std::function<void()> job) {
+        // Never destroyed: its thread may be running a job when the program ends.
+        static auto* const kept = new ExchangeThread;
+        if (!kept->handOver(job)) {
+            std::thread(std::move(job)).detach();
+        }
+    }
+
+  private:
+    ExchangeThread() {
+        std::thread([this] { serve(); }).detach();
+    }
+
+    bool handOver(std::function<void()>& job) {
+        const std::lock_guard lock(mutex_);
+        if (busy_) {
+            return false;
+        }
+        busy_ = true;
+        job_ = std::move(job);
+        wake_.notify_one();
+        return true;
+    }
+
+    [[noreturn]] void serve() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return static_cast<bool>(job_); });
+            const std::function<void()> job = std::exchange(job_, nullptr);
+            lock.unlock();
+            job();
+            lock.lock();
+            busy_ = false;
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::function<void()> job_;  // under mutex_
+    bool busy_ = false;          // under mutex_: a job is handed over or running
+};
 
 // One request and what came of it, owned jointly by the waiting caller and the worker.
 struct Exchange {
@@ -38,20 +86,21 @@ struct Exchange {
     httplib::Error error = httplib::Error::Unknown;
     QByteArray body;
     std::mutex mutex;
-    std::atomic<bool> done{false};  // set under mutex
-    QEventLoop* waiting = nullptr;  // under mutex; null once the caller stopped waiting
+    std::condition_variable finished;  // notified once done is set
+    std::atomic<bool> done{false};     // set under mutex
+    QEventLoop* waiting = nullptr;     // under mutex; null once the caller stopped waiting
 };
-
-std::chrono::milliseconds remaining(const QDeadlineTimer& deadline) {
-    return std::max(std::chrono::milliseconds{1}, std::chrono::ceil<std::chrono::milliseconds>(
-                                                      deadline.remainingTimeAsDuration()));
-}
 
 }  // namespace
 
 PlainHttpAnswer exchangePlainHttp(const QByteArray& method, const QUrl& url,
                                   const PlainHttpContent& content, const QDeadlineTimer& deadline,
                                   qint64 maxBodyBytes) {
+    const QCoreApplication* const application = QCoreApplication::instance();
+    if (content.body.isEmpty() && application != nullptr &&
+        QThread::currentThread() == application->thread()) {
+        return exchangeOnKeptConnection(method, url, content.headers, deadline, maxBodyBytes);
+    }
     const std::chrono::milliseconds budget = remaining(deadline);
     // Shared with the worker: a wait the user abandons lets the worker finish on its own.
     const auto exchange = std::make_shared<Exchange>(url);
@@ -66,7 +115,7 @@ PlainHttpAnswer exchangePlainHttp(const QByteArray& method, const QUrl& url,
     const auto tooBig = [maxBodyBytes](qint64 bytes) { return bytes > maxBodyBytes; };
     httplib::Request& request = exchange->request;
     request.method = method.toStdString();
-    request.path = requestTarget(url);
+    request.path = httpRequestTarget(url);
     request.headers = {{"User-Agent", "Mozilla/5.0"}};
     for (const auto& [name, value] : content.headers) {
         request.headers.emplace(name.toStdString(), value.toStdString());
@@ -85,10 +134,11 @@ PlainHttpAnswer exchangePlainHttp(const QByteArray& method, const QUrl& url,
 
     QEventLoop loop;
     exchange->waiting = &loop;
-    std::thread worker([exchange] {
+    ExchangeThread::run([exchange] {
         exchange->client.send(exchange->request, exchange->response, exchange->error);
         const std::lock_guard lock(exchange->mutex);
         exchange->done = true;
+        exchange->finished.notify_all();
         if (exchange->waiting != nullptr) {
             QMetaObject::invokeMethod(exchange->waiting, &QEventLoop::quit, Qt::QueuedConnection);
         }
@@ -108,18 +158,16 @@ PlainHttpAnswer exchangePlainHttp(const QByteArray& method, const QUrl& url,
     while (!exchange->done && !timedOut && !abandoned) {
         abandoned = !waitHoldingInput(loop);
     }
-    {
-        const std::lock_guard lock(exchange->mutex);
-        exchange->waiting = nullptr;
-    }
+    std::unique_lock lock(exchange->mutex);
+    exchange->waiting = nullptr;
     if (abandoned) {
         // The late answer is dropped; the worker ends when its socket call does.
         client.stop();
-        worker.detach();
         return {};
     }
     // After stop() the worker returns as soon as its socket call does.
-    worker.join();
+    exchange->finished.wait(lock, [&exchange] { return exchange->done.load(); });
+    lock.unlock();
 
     const httplib::Response& response = exchange->response;
     if (timedOut || exchange->error != httplib::Error::Success || tooBig(exchange->body.size())) {

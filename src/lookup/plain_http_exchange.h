@@ -25,11 +25,12 @@ struct PlainHttpContent {
     QByteArray body;
 };
 
-// One request to an http address, without following redirects. The exchange runs on a worker
-// thread while the caller waits in an event loop that lets timers and painting go on and holds
-// user input back; the user closing the window abandons it at once. Qt's own client takes several
-// milliseconds per request on loopback, most of a lookup's time, where this takes a fraction of
-// one.
+// One request to an http address, without following redirects, while the caller waits in an
+// event loop that lets timers and painting go on and holds user input back; the user closing the
+// window abandons it at once. A request without a body made on the application's thread goes on
+// the server's kept connection, read on that thread as its answer comes; any other runs on a
+// worker thread kept for them. Qt's own client takes several milliseconds per request on
+// loopback, most of a lookup's time, where this takes a fraction of one.
 [[nodiscard]] PlainHttpAnswer exchangePlainHttp(const QByteArray& method, const QUrl& url,
                                                 const PlainHttpContent& content,
                                                 const QDeadlineTimer& deadline,

@@ -139,6 +139,62 @@ TEST(HttpRequestIsolation, NoCookieOrCachedPageCarriesOverToTheNextRequest) {
     EXPECT_FALSE(server.requests().at(1).toLower().contains("cookie:"));
 }
 
+// Keeps each connection open after its answer, as a server of HTTP/1.1 may, and answers either
+// every request on it or only its first: the next request on it then finds it closed unanswered.
+class KeepAliveServer {
+  public:
+    explicit KeepAliveServer(bool answersAgain) : answersAgain_(answersAgain) {
+        EXPECT_TRUE(server_.listen(QHostAddress::LocalHost));
+        QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] {
+            while (QTcpSocket* const socket = server_.nextPendingConnection()) {
+                ++connections_;
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    if (!socket->peek(socket->bytesAvailable()).contains("\r\n\r\n")) {
+                        return;
+                    }
+                    socket->readAll();
+                    if (socket->property("answered").toBool() && !answersAgain_) {
+                        socket->abort();
+                        return;
+                    }
+                    socket->setProperty("answered", true);
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
+                });
+            }
+        });
+    }
+
+    [[nodiscard]] QString url() const {
+        return QStringLiteral("http://127.0.0.1:%1/").arg(server_.serverPort());
+    }
+    [[nodiscard]] int connections() const { return connections_; }
+
+  private:
+    const bool answersAgain_;
+    int connections_ = 0;
+    QTcpServer server_;
+};
+
+TEST(HttpRequestConnections, AKeptConnectionServesTheNextRequestOrIsReplacedWhenClosed) {
+    struct Case {
+        bool answersAgain;
+        int connections;  // after three requests
+    };
+    for (const Case c : {Case{true, 1}, Case{false, 3}}) {
+        SCOPED_TRACE(c.answersAgain);
+        const KeepAliveServer server(c.answersAgain);
+        for (int round = 0; round < 3; ++round) {
+            SCOPED_TRACE(round);
+            const std::unique_ptr<HttpRequest> request = fGetXMLHTTP();
+            ASSERT_NE(request, nullptr);
+            request->Open(QStringLiteral("GET"), server.url(), false);
+            ASSERT_TRUE(request->send());
+            EXPECT_EQ(request->responseBody(), "ok");
+        }
+        EXPECT_EQ(server.connections(), c.connections);
+    }
+}
+
 TEST_F(HttpRequestTest, ErrorStatusStillDeliversItsBody) {
     for (const int code : {404, 500, 503}) {
         SCOPED_TRACE(code);

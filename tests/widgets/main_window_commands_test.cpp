@@ -14,6 +14,7 @@
 #include "app/qt_translations.h"
 #include "commands/popup_menus.h"
 #include "main_window_fixture.h"
+#include "support/visit_counter.h"
 
 namespace mirulex::test {
 namespace {
@@ -227,6 +228,20 @@ TEST_F(CommandsTest, FKeyRunsItsTabThenRebuildsBothPanes) {
         EXPECT_EQ(window.input(), c.input);
         EXPECT_EQ(window->windowTitle(), kIdleCaption);
     }
+}
+
+// The key is seen by the window's key preview and by the hold of the lookup it starts; the
+// lookup runs once all the same.
+TEST_F(CommandsTest, OneFKeyIsOneLookup) {
+    const VisitCounter counter;
+    MainWindow window(counter.baseUrl());
+    ASSERT_TRUE(window.activate());
+    window.setInput(QStringLiteral("猫"));
+
+    ASSERT_TRUE(window.pressKey(Qt::Key_F9));
+
+    EXPECT_EQ(counter.visits(), 1);
+    EXPECT_EQ(window->windowTitle(), kIdleCaption);
 }
 
 // Qt's own texts in the panes, in Japanese once the program has installed Qt's catalogue.

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QCursor>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <ostream>
 #include <string>
 
@@ -308,15 +309,22 @@ TEST(MainWindowBusy, CaptionAndFlagShowTheLookupWhileItWaits) {
                              QStringLiteral("--fault-delay-ms"), QStringLiteral("1500")});
     MainWindow window(slow.baseUrl());
     window.setInput(QStringLiteral("cat"));
+    window.setOutput(kPrevious);
+    const auto* field = window->WebText1(1).findChild<QPlainTextEdit*>();
+    ASSERT_NE(field, nullptr);
     QString captionDuring;
     bool busyDuring = false;
     Qt::CursorShape pointerDuring = Qt::ArrowCursor;
+    QString outputDuring = kPrevious;
+    QString shownDuring = kPrevious;
     QTimer::singleShot(300ms, [&] {
         captionDuring = window->windowTitle();
         busyDuring = window->blnBusy();
         if (const QCursor* pointer = QApplication::overrideCursor()) {
             pointerDuring = pointer->shape();
         }
+        outputDuring = window.output();
+        shownDuring = field->toPlainText();
     });
 
     window.pressTab(0);
@@ -324,7 +332,11 @@ TEST(MainWindowBusy, CaptionAndFlagShowTheLookupWhileItWaits) {
     EXPECT_EQ(captionDuring, kBusyCaption);
     EXPECT_TRUE(busyDuring);
     EXPECT_EQ(pointerDuring, Qt::WaitCursor);
+    // Past the first frame the emptied pane shows, as the held one would have been drawn.
+    EXPECT_EQ(outputDuring, QString());
+    EXPECT_EQ(shownDuring, QString());
     EXPECT_EQ(window.output(), QStringLiteral("猫"));
+    EXPECT_EQ(field->toPlainText(), QStringLiteral("猫"));
     EXPECT_EQ(window->windowTitle(), kIdleCaption);
     EXPECT_FALSE(window->blnBusy());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);

@@ -9,8 +9,6 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QMenu>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTimer>
@@ -19,6 +17,7 @@
 
 #include "host/qt/anonymous_blocks.h"
 #include "support/rich_text_clicks.h"
+#include "support/visit_counter.h"
 #include "support/wait_until.h"
 
 namespace mirulex::test {
@@ -159,28 +158,6 @@ TEST(AnonymousBlocks, InlineRunsAfterATopLevelBlockGetABlockOfTheirOwn) {
         EXPECT_EQ(host::withAnonymousBlocks(c.markup), c.wrapped) << c.markup.toStdString();
     }
 }
-
-// Counts whoever connects to a loopback port of its own.
-class VisitCounter {
-  public:
-    VisitCounter() {
-        server_.listen(QHostAddress::LocalHost);
-        QObject::connect(&server_, &QTcpServer::newConnection, [this] {
-            while (QTcpSocket* socket = server_.nextPendingConnection()) {
-                ++visits_;
-                socket->deleteLater();
-            }
-        });
-    }
-    [[nodiscard]] QString address(const char* path) const {
-        return QStringLiteral("http://127.0.0.1:%1/%2").arg(server_.serverPort()).arg(path);
-    }
-    [[nodiscard]] int visits() const { return visits_; }
-
-  private:
-    QTcpServer server_;
-    int visits_ = 0;
-};
 
 TEST_F(RichTextBrowserTest, HostileMarkupFetchesNothingAndRunsNoScript) {
     VisitCounter counter;

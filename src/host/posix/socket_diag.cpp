@@ -25,7 +25,6 @@ namespace {
 // Far above a desktop's listeners on one port; an answer past it is no answer.
 constexpr std::size_t kMostRows = 4096;
 constexpr int kMostReads = 256;
-constexpr std::uint32_t kSequence = 1;
 
 bool isMappedIpv4(const TcpAddress& address) {
     static constexpr TcpAddress kPrefix{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
@@ -84,20 +83,40 @@ class NetlinkSocket {
     NetlinkSocket& operator=(NetlinkSocket&&) = delete;
 
     [[nodiscard]] int fd() const { return fd_; }
+    // A new number for each question, so that a late answer to an earlier one is told apart.
+    [[nodiscard]] std::uint32_t nextSequence() { return ++sequence_; }
 
   private:
     int fd_;
+    std::uint32_t sequence_ = 0;
+};
+
+// Each thread keeps its socket for its questions: opening and closing one took longer than the
+// question itself. One that failed a question is made anew for the next.
+class KeptNetlinkSocket {
+  public:
+    NetlinkSocket* get() {
+        if (!socket_) {
+            socket_.emplace();
+        }
+        return socket_->fd() >= 0 ? &*socket_ : nullptr;
+    }
+    void drop() { socket_.reset(); }
+
+  private:
+    std::optional<NetlinkSocket> socket_;
 };
 
 enum class Parsed { more, done, failed };
 
 // One datagram of answers; `single` when the question was about one socket, which the kernel
 // answers with one message and no end mark.
-Parsed parseAnswers(const char* data, ssize_t size, bool single, std::vector<TcpSocketRow>& rows) {
+Parsed parseAnswers(const char* data, ssize_t size, std::uint32_t sequence, bool single,
+                    std::vector<TcpSocketRow>& rows) {
     auto length = static_cast<unsigned int>(size);
     for (auto* header = reinterpret_cast<const nlmsghdr*>(data); NLMSG_OK(header, length);
          header = NLMSG_NEXT(header, length)) {
-        if (header->nlmsg_seq != kSequence) {
+        if (header->nlmsg_seq != sequence) {
             continue;
         }
         if (header->nlmsg_type == NLMSG_DONE) {
@@ -124,11 +143,9 @@ Parsed parseAnswers(const char* data, ssize_t size, bool single, std::vector<Tcp
 }
 
 // The kernel's answer to one question about TCP sockets; none when it cannot be asked.
-std::optional<std::vector<TcpSocketRow>> askKernel(const inet_diag_req_v2& question, bool dump) {
-    const NetlinkSocket socket;
-    if (socket.fd() < 0) {
-        return std::nullopt;
-    }
+std::optional<std::vector<TcpSocketRow>> askSocket(NetlinkSocket& socket,
+                                                   const inet_diag_req_v2& question, bool dump) {
+    const std::uint32_t sequence = socket.nextSequence();
     struct {
         nlmsghdr header;
         inet_diag_req_v2 question;
@@ -136,7 +153,7 @@ std::optional<std::vector<TcpSocketRow>> askKernel(const inet_diag_req_v2& quest
     message.header.nlmsg_len = sizeof message;
     message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
     message.header.nlmsg_flags = NLM_F_REQUEST | (dump ? NLM_F_DUMP : 0);
-    message.header.nlmsg_seq = kSequence;
+    message.header.nlmsg_seq = sequence;
     message.question = question;
     sockaddr_nl kernel{};
     kernel.nl_family = AF_NETLINK;
@@ -154,7 +171,7 @@ std::optional<std::vector<TcpSocketRow>> askKernel(const inet_diag_req_v2& quest
         if (got <= 0) {
             return std::nullopt;
         }
-        switch (parseAnswers(buffer, got, !dump, rows)) {
+        switch (parseAnswers(buffer, got, sequence, !dump, rows)) {
             case Parsed::done:
                 return rows;
             case Parsed::failed:
@@ -164,6 +181,20 @@ std::optional<std::vector<TcpSocketRow>> askKernel(const inet_diag_req_v2& quest
         }
     }
     return std::nullopt;
+}
+
+std::optional<std::vector<TcpSocketRow>> askKernel(const inet_diag_req_v2& question, bool dump) {
+    thread_local KeptNetlinkSocket kept;
+    NetlinkSocket* const socket = kept.get();
+    if (socket == nullptr) {
+        kept.drop();
+        return std::nullopt;
+    }
+    auto answer = askSocket(*socket, question, dump);
+    if (!answer) {
+        kept.drop();
+    }
+    return answer;
 }
 
 inet_diag_req_v2 tcpQuestion(std::uint8_t family, std::uint32_t states) {

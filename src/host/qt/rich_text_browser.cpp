@@ -3,11 +3,16 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QImage>
 #include <QMenu>
+#include <QPainter>
 #include <QPointer>
 #include <QTextBrowser>
+#include <QTextDocument>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <chrono>
 
 #include "host/qt/anonymous_blocks.h"
 #include "host/qt/browser_module.h"
@@ -21,6 +26,16 @@ namespace {
 const QString kBlank = QStringLiteral("about:blank");
 // The engine's default text size, so that a page reads the same in either browser.
 constexpr int kDefaultFontPixels = 16;
+
+// Text in the scripts and styles of an entry (the headword box, kana and kanji, Latin words, a
+// link, the small print): laid out and drawn off screen once the window is up, so that the first
+// entry does not wait for its fonts to be found and loaded.
+const QString kWarmUpSample = QStringLiteral(
+    "<div style=\"background-color:#CCCCCC; padding:5\">猫【ねこ】</div><br>"
+    "<b>1</b> (1) 〔名詞・かな書き〕カタカナ cat; <a href=\"#\">動物</a>"
+    "<br><small>出典：EDICT（© CC BY-SA 3.0）</small>");
+// Well after the window's first frame and the lookup of a selection taken at start.
+constexpr std::chrono::milliseconds kWarmUpDelay{300};
 
 bool isBlank(const QString& url) {
     return url.trimmed().compare(kBlank, Qt::CaseInsensitive) == 0;
@@ -94,6 +109,7 @@ RichTextBrowser::RichTextBrowser(QWidget* parentWidget, const BrowserOptions& op
             },
             Qt::QueuedConnection);
     });
+    QTimer::singleShot(kWarmUpDelay, this, &RichTextBrowser::warmUp);
 }
 
 RichTextBrowser::~RichTextBrowser() {
@@ -272,6 +288,16 @@ void RichTextBrowser::render() {
         view_->document()->setDefaultStyleSheet(sheets);
     }
     view_->setHtml(withAnonymousBlocks(body_));
+}
+
+void RichTextBrowser::warmUp() const {
+    QTextDocument sample;
+    sample.setDefaultFont(view_->document()->defaultFont());
+    sample.setHtml(kWarmUpSample);
+    sample.setTextWidth(view_->viewport()->width());
+    QImage canvas(sample.size().toSize().expandedTo({1, 1}), QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&canvas);
+    sample.drawContents(&painter);
 }
 
 }  // namespace mirulex::host

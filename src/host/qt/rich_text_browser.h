@@ -60,6 +60,8 @@ class RichTextBrowser final : public WidgetBrowser {
     void dropOtherPage();
     void onLinkActivated(const QString& written);
     void render();
+    // Loads the fonts and glyphs an entry needs, off screen.
+    void warmUp() const;
 
     const BrowserOptions options_;
     QTextBrowser* view_;

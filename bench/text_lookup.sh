@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# Text-pane lookups alone: F1 (English to Japanese) in Mirulex beside the same key in the Qt
+# floor (a bare Qt window with the same widgets and the same words in a map in memory), rounds
+# interleaved in one run on a private Xvfb display with openbox, from the key pressed to the
+# result drawn. Mirulex asks its local service over the offline index, set as its own service
+# (LocalService), so that each lookup takes the path a user's does, the check of who listens
+# included. Prints p50 / p95 of each, their ratio, and the service's own time. By hand only.
+# usage: bench/text_lookup.sh [rounds] [--lookups N] [--before BUILD]
+#   rounds     rounds of each program, in turn (4)
+#   --lookups  lookups per round (12)
+#   --before   the build folder of an earlier Mirulex, measured in the same rounds against the
+#              same service, to compare a change with what it replaces
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${MIRULEX_BUILD_DIR:-$root/build}"
+# shellcheck source=bench/figures.sh
+source "$root/bench/figures.sh"
+# shellcheck source=bench/program_setup.sh
+source "$root/bench/program_setup.sh"
+
+rounds=4 lookups=12 before=""
+while (($#)); do
+    case $1 in
+        --lookups) lookups=$2; shift 2 ;;
+        --before) before=$(cd "$2" && pwd); shift 2 ;;
+        *[!0-9]* | '') echo "usage: $0 [rounds] [--lookups N] [--before BUILD]" >&2; exit 2 ;;
+        *) rounds=$1; shift ;;
+    esac
+done
+
+if [[ -z ${MIRULEX_BENCH_DISPLAY:-} ]]; then
+    export MIRULEX_BENCH_DISPLAY=1
+    exec "$root/tests/support/isolated.sh" "$root/tests/support/with-x11.sh" \
+        "$0" "$rounds" --lookups "$lookups" ${before:+--before "$before"}
+fi
+
+observer="$build/bench/mirulex-bench-observer"
+bare="$build/bench/mirulex-bench-bare-window"
+service="$build/libexec/mirulex/mirulex-local-service"
+scratch_folder mirulex-text-lookup
+
+"$service" --build-index --index "$scratch/mirulex.index" 2>>"$scratch/log"
+start_service "$scratch/service.out" "$service" --port 0 --index "$scratch/mirulex.index" \
+    2>>"$scratch/log" || { echo "text_lookup.sh: the local service did not start" >&2; exit 1; }
+settings() {
+    printf '[Dictionary]\nBoot=0\nActivate=0\nMousePos=0\n[Services]\n'
+    for name in Translation Dictionary LanguageIdentification Encyclopedia LocalService; do
+        printf '%s=%s\n' "$name" "$base"
+    done
+}
+app="$scratch/mirulex"
+copy_program "$app"
+settings >"$app/bin/setting.ini"
+programs=(mirulex bare)
+if [[ -n $before ]]; then
+    build=$before copy_program "$scratch/before"
+    settings >"$scratch/before/bin/setting.ini"
+    programs+=(before)
+fi
+
+# observe OUT [observer options] -- program: one start, its figures appended to OUT.
+observe() {
+    local out=$1
+    shift
+    if ! "$observer" "$@" >>"$out" 2>>"$scratch/log"; then
+        echo "text_lookup.sh: a run failed: $*" >&2
+        tail -n 20 "$scratch/log" >&2
+        exit 1
+    fi
+}
+
+# Each round in another order, so that no program always follows the same one.
+for ((round = 0; round < rounds; round++)); do
+    for ((at = 0; at < ${#programs[@]}; at++)); do
+        program=${programs[(at + round) % ${#programs[@]}]}
+        case $program in
+            mirulex | before)
+                observe "$scratch/lookups.$program" --lookups "$lookups" --texts cat,dog \
+                    --service-prefix "$base/world/english/?wb_lp=ENJA&before=" \
+                    -- "$scratch/$program/bin/mirulex" ;;
+            bare) observe "$scratch/lookups.bare" --lookups "$lookups" --texts cat,dog -- "$bare" ;;
+        esac
+    done
+done
+
+n=$((rounds * lookups))
+b50=$(values lookup_ms "$scratch/lookups.bare" | percentile 50)
+b95=$(values lookup_ms "$scratch/lookups.bare" | percentile 95)
+echo "F1 lookups, key to result drawn, $(date -u '+%F %H:%M UTC'), $(nproc) CPUs, load $(cut -d' ' -f1-3 /proc/loadavg)"
+echo
+printf '| %s | %s | %s |\n' "English→Japanese lookup (n=$n each)" "p50 / p95" "to the Qt floor" \
+    "---" "---" "---" "Qt floor" "$b50 / $b95 ms" ""
+for program in "${programs[@]}"; do
+    [[ $program == bare ]] && continue
+    m50=$(values lookup_ms "$scratch/lookups.$program" | percentile 50)
+    m95=$(values lookup_ms "$scratch/lookups.$program" | percentile 95)
+    label=Mirulex
+    [[ $program == before ]] && label="Mirulex of $before"
+    printf '| %s | %s | %s |\n' "$label" "$m50 / $m95 ms" "$(ratio "$m50" "$b50") / $(ratio "$m95" "$b95")"
+done
+echo
+echo "The service answers a word in $(values service_ms "$scratch/lookups.mirulex" | percentile 50) ms (p50, a new connection of its own), inside Mirulex's lookups above."
