@@ -1,8 +1,10 @@
 #include "app/deferred_parts.h"
 
+#include <QLibrary>
 #include <QPluginLoader>
 #include <QTimer>
 #include <QtDebug>
+#include <thread>
 #include <utility>
 
 #include "core/logging.h"
@@ -16,6 +18,12 @@ struct ModuleState {
     QString path;
     bool tried = false;
     DeferredParts* parts = nullptr;
+    // Joined at exit: the process never ends in the middle of loading.
+    std::jthread preload;
+
+    [[nodiscard]] QString modulePath() const {
+        return path.isEmpty() ? partPath(kDeferredPartsModuleName) : path;
+    }
 };
 
 ModuleState& moduleState() {
@@ -82,12 +90,25 @@ void setDeferredPartsPath(const QString& path) {
     moduleState().path = path;
 }
 
+void preloadDeferredParts() {
+    ModuleState& state = moduleState();
+    if (state.tried || state.preload.joinable()) {
+        return;
+    }
+    state.preload = std::jthread([path = state.modulePath()] {
+        QLibrary library(path);
+        // Stays loaded for the plugin loader of the first use, which then only links to it.
+        library.setLoadHints(QLibrary::PreventUnloadHint);
+        static_cast<void>(library.load());
+    });
+}
+
 DeferredParts* deferredParts() {
     ModuleState& state = moduleState();
     if (std::exchange(state.tried, true)) {
         return state.parts;
     }
-    const QString path = state.path.isEmpty() ? partPath(kDeferredPartsModuleName) : state.path;
+    const QString path = state.modulePath();
     // The loader keeps the module loaded for the rest of the process; its root object owns the
     // parts.
     QPluginLoader loader(path);

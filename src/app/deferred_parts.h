@@ -57,6 +57,11 @@ inline constexpr QStringView kDeferredPartsModuleName = u"mirulex-deferred-parts
 // loaded; the reason is logged once and later calls do not retry.
 [[nodiscard]] DeferredParts* deferredParts();
 
+// Loads the module's libraries on a thread of its own, so that the first lookup finds them in
+// memory while the window stays free. Called once the first frame is shown; what fails here is
+// logged at the first use.
+void preloadDeferredParts();
+
 // Loads the module from this file instead of the program's own; only before the first
 // deferredParts(). For programs that do not sit in the program's bin folder, such as tests.
 void setDeferredPartsPath(const QString& path);

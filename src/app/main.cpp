@@ -1,6 +1,7 @@
 #include <QApplication>
 
 #include "app/app_icon.h"
+#include "app/deferred_parts.h"
 #include "app/frm_main.h"
 #include "app/qt_translations.h"
 #include "capture/launch_capture.h"
@@ -49,6 +50,7 @@ int main(int argc, char** argv) {
     window.takeLaunchCapture(std::move(capture));
     mirulex::host::onTerminationSignals(window, [&window] { window.close(); });
     QObject::connect(&window, &mirulex::frmMain::firstFrameShown, &mirulex::adoptThemeIcon);
+    QObject::connect(&window, &mirulex::frmMain::firstFrameShown, &mirulex::preloadDeferredParts);
     window.show();
     return QApplication::exec();
 }
