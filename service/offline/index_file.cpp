@@ -93,8 +93,8 @@ void IndexWriter::add(Table table, std::vector<std::string> keys, std::string va
     }
 }
 
-void IndexWriter::addLines(Table table, LineSource source) {
-    lineTables_.try_emplace(table, std::move(source));
+void IndexWriter::addLines(Table table, const LineSource& source) {
+    lineTables_.try_emplace(table, source);
 }
 
 void IndexWriter::addLine(Table table, const std::vector<std::string>& keys, std::uint32_t offset) {

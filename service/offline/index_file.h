@@ -42,7 +42,7 @@ class IndexWriter {
     // One value under several keys (a headword and its reading).
     void add(Table table, std::vector<std::string> keys, std::string value);
     // Makes `table` a table of lines of `source`, whose records are added by where they start.
-    void addLines(Table table, LineSource source);
+    void addLines(Table table, const LineSource& source);
     void addLine(Table table, const std::vector<std::string>& keys, std::uint32_t offset);
     // No more records come for `table`: it is laid out in the background meanwhile.
     void finish(Table table);
