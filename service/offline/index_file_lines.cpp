@@ -28,6 +28,7 @@ constexpr std::uint32_t kMostBuckets = std::uint32_t{1} << 24;
 constexpr std::size_t kRecordsPerBucket = 4;
 // Far more than a bucket of a valid table holds: a damaged one never has a lookup read more.
 constexpr std::uint32_t kMostLinesPerBucket = 4096;
+constexpr std::uint32_t kLargestGap = std::numeric_limits<std::uint32_t>::max();
 constexpr std::size_t kFirstRead = 512;
 // A longer line is not an EDICT line: it is not read whole.
 constexpr std::size_t kLongestLine = std::size_t{1} << 16;
@@ -233,7 +234,6 @@ std::vector<std::string> LineTable::lines(std::string_view key) const {
     BitReader postings(postings_,
                        get<std::uint32_t>(groups_ + std::size_t{bucket / kGroupBuckets} * 4));
     // The buckets before it in its group are read past; the gaps are read and dropped.
-    constexpr std::uint32_t largestGap = std::numeric_limits<std::uint32_t>::max();
     std::uint32_t count = 0;
     std::uint32_t gap = 0;
     for (std::uint32_t skipped = 0; skipped < bucket % kGroupBuckets; ++skipped) {
@@ -241,7 +241,7 @@ std::vector<std::string> LineTable::lines(std::string_view key) const {
             return found;
         }
         for (std::uint32_t line = 0; line < count; ++line) {
-            if (!postings.takeRice(rice_, largestGap, gap)) {
+            if (!postings.takeRice(rice_, kLargestGap, gap)) {
                 return found;
             }
         }
@@ -253,7 +253,7 @@ std::vector<std::string> LineTable::lines(std::string_view key) const {
     thread_local QStringDecoder decoder("EUC-JP");
     std::uint64_t offset = 0;
     for (std::uint32_t number = 0; number < count; ++number) {
-        if (!postings.takeRice(rice_, largestGap, gap)) {
+        if (!postings.takeRice(rice_, kLargestGap, gap)) {
             break;
         }
         offset += gap + std::uint64_t{number > 0};
