@@ -1,5 +1,6 @@
 #include "app/deferred_parts.h"
 
+#include <QCoreApplication>
 #include <QLibrary>
 #include <QPluginLoader>
 #include <QTimer>
@@ -18,7 +19,6 @@ struct ModuleState {
     QString path;
     bool tried = false;
     DeferredParts* parts = nullptr;
-    // Joined at exit: the process never ends in the middle of loading.
     std::jthread preload;
 
     [[nodiscard]] QString modulePath() const {
@@ -100,6 +100,14 @@ void preloadDeferredParts() {
         // Stays loaded for the plugin loader of the first use, which then only links to it.
         library.setLoadHints(QLibrary::PreventUnloadHint);
         static_cast<void>(library.load());
+    });
+    // Joined while the application object goes, before exit: the libraries' initialisers may
+    // still be running on the thread, and exit runs the cleanup handlers they registered so far
+    // (OpenSSL's freed its locks under its own initialiser).
+    qAddPostRoutine([] {
+        if (std::jthread& preload = moduleState().preload; preload.joinable()) {
+            preload.join();
+        }
     });
 }
 
