@@ -590,6 +590,27 @@ QString OfflineAnswers::japaneseToFrench(const QString& text) const {
     });
 }
 
+QStringList OfflineAnswers::englishEquivalents(const QStringList& japanese,
+                                               const QString& english) const {
+    QStringList ordered = orderEquivalents(japanese, english, lexicon(), kEquivalentsShown);
+    // "look at": "at" only marks what the verb is aimed at, which a Japanese verb takes with を
+    // or に, so the verb's own everyday equivalent where the dictionaries give it for the
+    // phrase too (見る, not 眺める "gaze at").
+    static const QRegularExpression verbAt(QStringLiteral(R"(^(\p{L}+) at$)"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    if (const QRegularExpressionMatch match = verbAt.match(english); match.hasMatch()) {
+        const QString verb = QStringLiteral("to ") + match.captured(1).toLower();
+        const QStringList own =
+            orderEquivalents(dictionary_->englishToJapanese(verb), verb, lexicon(), 1);
+        if (!own.isEmpty() && japanese.contains(own.front())) {
+            ordered.removeAll(own.front());
+            ordered.prepend(own.front());
+            ordered = ordered.mid(0, kEquivalentsShown);
+        }
+    }
+    return ordered;
+}
+
 Lexicon OfflineAnswers::lexicon() const {
     return {[this](const QString& word) { return dictionary_->japaneseEntries(word); },
             [this](const QString& word) { return dictionary_->wordFrequency(word); }};
@@ -616,7 +637,7 @@ QStringList OfflineAnswers::japaneseOfWord(const QString& word, bool french,
             continue;
         }
         if (!french) {
-            return orderEquivalents(japanese, form, lexicon, kEquivalentsShown);
+            return englishEquivalents(japanese, form);
         }
         // The French-Japanese lists are in no useful order: the everyday Japanese of the word's
         // English equivalents comes first ("chien": dog, 犬 before 戌).
@@ -788,12 +809,14 @@ QStringList OfflineAnswers::japaneseOfRun(const QString& run, const QString& fir
         const QStringList japanese =
             french ? dictionary_->frenchToJapanese(phrase) : dictionary_->englishToJapanese(phrase);
         if (!japanese.isEmpty()) {
-            return orderEquivalents(japanese,
-                                    french ? std::nullopt : std::optional<QString>(phrase),
-                                    lexicon(), kEquivalentsShown);
+            return french ? orderEquivalents(japanese, std::nullopt, lexicon(), kEquivalentsShown)
+                          : englishEquivalents(japanese, phrase);
         }
     }
-    return {};
+    // A French phrase the French-Japanese data lacks, through its English ("tout de suite":
+    // "at once", "immediately").
+    return french ? japaneseOfEnglish(dictionary_->frenchToEnglish(run)).mid(0, kEquivalentsShown)
+                  : QStringList{};
 }
 
 QString OfflineAnswers::toJapanese(const QString& text, bool french) const {

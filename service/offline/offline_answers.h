@@ -55,6 +55,9 @@ class OfflineAnswers final : public Answers {
     // says so.
     [[nodiscard]] QStringList japaneseOfWord(const QString& word, bool french,
                                              bool* throughEnglish = nullptr) const;
+    // `japanese`, the equivalents of an English word or phrase, everyday ones first.
+    [[nodiscard]] QStringList englishEquivalents(const QStringList& japanese,
+                                                 const QString& english) const;
     // What the dictionaries tell about Japanese words, to order equivalents by.
     [[nodiscard]] Lexicon lexicon() const;
     // The Japanese most of the English words share.

@@ -88,6 +88,8 @@ INSTANTIATE_TEST_SUITE_P(
         WordCase{"MeatToJapanese", "英→日", QStringLiteral("meat"), QStringLiteral("肉、")},
         WordCase{"BreadToJapanese", "英→日", QStringLiteral("bread"), QStringLiteral("パン、")},
         WordCase{"MoneyToJapanese", "英→日", QStringLiteral("money"), QStringLiteral("金、")},
+        // The word before a compound of it that glosses the English better (夜間 "nighttime").
+        WordCase{"NightToJapanese", "英→日", QStringLiteral("night"), QStringLiteral("夜、")},
         // The verb before the interjection that is "come!" (さあ).
         WordCase{"ComeToJapanese", "英→日", QStringLiteral("come"), QStringLiteral("来る、")},
         // A note listing examples ("to take off (clothes, shoes, etc.)") narrows nothing; the
@@ -103,6 +105,9 @@ INSTANTIATE_TEST_SUITE_P(
                  QStringLiteral("ありがとう、")},
         WordCase{"PhraseWithOneWordMoreToJapanese", "英→日", QStringLiteral("see you"),
                  QStringLiteral("またね、")},
+        // "at" only marks the verb's object: the verb's own equivalent, not 眺める "gaze at".
+        WordCase{"VerbWithAtToJapanese", "英→日", QStringLiteral("look at"),
+                 QStringLiteral("見る、")},
         // A French phrase the data has in the plural.
         WordCase{"FrenchPhraseInThePluralToJapanese", "仏→日", QStringLiteral("salle de bain"),
                  QStringLiteral("浴室")},
@@ -158,7 +163,9 @@ INSTANTIATE_TEST_SUITE_P(
         WordCase{"HyphenatedToJapanese", "仏→日", QStringLiteral("week-end"),
                  QStringLiteral("週末")},
         // Neither French dictionary has it: through English, labelled so.
-        WordCase{"WaterToJapanese", "仏→日", QStringLiteral("eau"), QStringLiteral("水、")}),
+        WordCase{"WaterToJapanese", "仏→日", QStringLiteral("eau"), QStringLiteral("水、")},
+        WordCase{"FrenchPhraseThroughEnglishToJapanese", "仏→日", QStringLiteral("tout de suite"),
+                 QStringLiteral("すぐ、")}),
     [](const testing::TestParamInfo<WordCase>& test) { return test.param.name; });
 
 struct GlossCase {
@@ -221,6 +228,10 @@ INSTANTIATE_TEST_SUITE_P(
                   QStringLiteral("Good morning. I am looking for the post office."),
                   QStringLiteral("Good morning(おはよう). I(私) am looking for(探している) the "
                                  "post office(郵便局).")},
+        GlossCase{"EnglishPhrasesOfGreetingAndVerb", "英→日",
+                  QStringLiteral("Thank you. She was looking at the moon."),
+                  QStringLiteral("Thank you(ありがとう). She(彼女) was looking at(見ていた) the "
+                                 "moon(月).")},
         // A participle that is an adjective of its own too is the common verb's past
         // (studied: not わざとらしい, "studied" as in deliberate).
         GlossCase{"EnglishParticipleOfACommonVerb", "英→日", QStringLiteral("I studied English."),
@@ -239,7 +250,9 @@ INSTANTIATE_TEST_SUITE_P(
                                  "dormir(眠る). J'ai(持つ) vu(見る) un chat(猫).")},
         // Words the French-Japanese data lacks, through their English equivalents.
         GlossCase{"FrenchThroughEnglish", "仏→日", QStringLiteral("L'eau de la route."),
-                  QStringLiteral("L'eau(水) de la route(道路).")}),
+                  QStringLiteral("L'eau(水) de la route(道路).")},
+        GlossCase{"FrenchPhraseThroughEnglish", "仏→日", QStringLiteral("Je viens tout de suite."),
+                  QStringLiteral("Je(私) viens(来る) tout de suite(すぐ).")}),
     [](const testing::TestParamInfo<GlossCase>& test) { return test.param.name; });
 
 TEST_F(OfflineLookupTest, MarginalSensesAndAcronymsComeAfterTheEverydayOnes) {
