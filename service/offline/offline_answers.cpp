@@ -124,7 +124,49 @@ const QHash<QString, QString>& irregularBases() {
                                         {"spent", "spend"},
                                         {"threw", "throw"},
                                         {"wore", "wear"},
-                                        {"woke", "wake"}};
+                                        {"woke", "wake"},
+                                        {"saw", "see"},
+                                        {"became", "become"},
+                                        {"felt", "feel"},
+                                        {"found", "find"},
+                                        {"fell", "fall"},
+                                        {"fallen", "fall"},
+                                        {"fled", "flee"},
+                                        {"bled", "bleed"},
+                                        {"fed", "feed"},
+                                        {"led", "lead"},
+                                        {"bred", "breed"},
+                                        {"fought", "fight"},
+                                        {"sought", "seek"},
+                                        {"dealt", "deal"},
+                                        {"dug", "dig"},
+                                        {"hid", "hide"},
+                                        {"hidden", "hide"},
+                                        {"tore", "tear"},
+                                        {"torn", "tear"},
+                                        {"struck", "strike"},
+                                        {"stuck", "stick"},
+                                        {"swept", "sweep"},
+                                        {"wept", "weep"},
+                                        {"hung", "hang"},
+                                        {"shook", "shake"},
+                                        {"shaken", "shake"},
+                                        {"froze", "freeze"},
+                                        {"frozen", "freeze"},
+                                        {"stole", "steal"},
+                                        {"stolen", "steal"},
+                                        {"blew", "blow"},
+                                        {"blown", "blow"},
+                                        {"drew", "draw"},
+                                        {"drawn", "draw"},
+                                        {"forgave", "forgive"},
+                                        {"forgiven", "forgive"},
+                                        {"lent", "lend"},
+                                        {"bent", "bend"},
+                                        {"sank", "sink"},
+                                        {"rang", "ring"},
+                                        {"swore", "swear"},
+                                        {"withdrew", "withdraw"}};
         for (const auto& pair : pairs) {
             table.insert(QString::fromLatin1(pair[0]), QString::fromLatin1(pair[1]));
         }
@@ -201,7 +243,9 @@ bool isEnglishPast(const QString& word) {
             QStringLiteral("does")};
         return !notVerbs.contains(lower);
     }
-    return lower.size() > 4 && lower.endsWith(QLatin1String("ed"));
+    // Four letters are a past too ("used", "tied"), but not "need" or "seed".
+    return lower.endsWith(QLatin1String("ed")) &&
+           (lower.size() > 4 || (lower.size() == 4 && !lower.endsWith(QLatin1String("eed"))));
 }
 
 // The words most of `sources` share, from the lists `wordsOf` gives each: "road, route, way"
@@ -773,7 +817,12 @@ bool OfflineAnswers::isInfinitiveMarker(const QString& word, const QString& next
 }
 
 QString OfflineAnswers::verbBaseOf(const QString& word) const {
-    for (const QString& form : wordForms(word, false).mid(1)) {
+    // Every form but the word itself, an irregular base first: "found" is "find", though "to
+    // found" is a verb too.
+    QStringList forms = wordForms(word, false);
+    forms.removeAll(word.toLower());
+    forms.removeAll(word);
+    for (const QString& form : std::as_const(forms)) {
         if (!dictionary_->englishToJapanese(QStringLiteral("to ") + form).isEmpty()) {
             return form;
         }

@@ -224,6 +224,12 @@ INSTANTIATE_TEST_SUITE_P(
         GlossCase{"EnglishPastForms", "英→日", QStringLiteral("She ate and drank, then came home."),
                   QStringLiteral("She(彼女) ate(食べた) and(然して) drank(飲んだ), then(じゃ) came "
                                  "home(帰った).")},
+        // Pasts of four letters ("used": not 中古) and irregular ones whose form is a word or a
+        // verb of its own too ("saw", "found": not 開いた of "to found").
+        GlossCase{"EnglishShortAndIrregularPasts", "英→日",
+                  QStringLiteral("I saw a cat, used the car and found the key."),
+                  QStringLiteral("I(私) saw(見た) a cat(猫), used(使った) the car(車) and(然して) "
+                                 "found(見つけた) the key(鍵).")},
         GlossCase{"EnglishPhrases", "英→日",
                   QStringLiteral("Good morning. I am looking for the post office."),
                   QStringLiteral("Good morning(おはよう). I(私) am looking for(探している) the "
