@@ -249,9 +249,10 @@ bool isEnglishPast(const QString& word) {
 }
 
 // The words most of `sources` share, from the lists `wordsOf` gives each: "road, route, way"
-// all give 道. Ties go to the earlier source, then the earlier place in its list.
+// all give 道. A list's words vote alike, or `byPlace`, more the earlier it lists them. Ties go
+// to the earlier source, then the earlier place in its list.
 QStringList mostShared(const QStringList& sources,
-                       const std::function<QStringList(const QString&)>& wordsOf) {
+                       const std::function<QStringList(const QString&)>& wordsOf, bool byPlace) {
     constexpr qsizetype kSourcesAsked = 6;
     constexpr qsizetype kWordsPerSource = 3;
     struct Shared {
@@ -266,10 +267,11 @@ QStringList mostShared(const QStringList& sources,
             const auto known = std::find_if(shared.begin(), shared.end(), [&](const Shared& one) {
                 return one.word == words[at];
             });
+            const int vote = byPlace ? static_cast<int>(kWordsPerSource - at) : 1;
             if (known != shared.end()) {
-                ++known->votes;
+                known->votes += vote;
             } else {
-                shared.push_back({words[at], 1, source * kWordsPerSource + at});
+                shared.push_back({words[at], vote, source * kWordsPerSource + at});
             }
         }
     }
@@ -608,8 +610,8 @@ QStringList OfflineAnswers::frenchThroughEnglish(const QString& word) const {
          everydayGlosses(dictionary_->japaneseEntries(word), word, readingOf(word))) {
         english.append(glossCore(gloss));
     }
-    return mostShared(english,
-                      [this](const QString& one) { return dictionary_->englishToFrench(one); });
+    return mostShared(
+        english, [this](const QString& one) { return dictionary_->englishToFrench(one); }, false);
 }
 
 QString OfflineAnswers::japaneseToFrench(const QString& text) const {
@@ -684,9 +686,12 @@ QStringList OfflineAnswers::japaneseOfWord(const QString& word, bool french,
             return englishEquivalents(japanese, form);
         }
         // The French-Japanese lists are in no useful order: the everyday Japanese of the word's
-        // English equivalents comes first ("chien": dog, 犬 before 戌).
+        // English equivalents comes first ("chien": dog, 犬 before 戌). Only the order of the
+        // data's own words is at stake, so a word one English equivalent lists first counts
+        // more than one that two list third (merci: "thank you" ありがとう, ..., どうも; "thanks"
+        // お礼, 感謝, どうも).
         return agreeingFirst(orderEquivalents(japanese, std::nullopt, lexicon, japanese.size()),
-                             japaneseOfEnglish(dictionary_->frenchToEnglish(form)))
+                             japaneseOfEnglish(dictionary_->frenchToEnglish(form), Votes::byPlace))
             .mid(0, kEquivalentsShown);
     }
     if (french) {
@@ -703,8 +708,10 @@ QStringList OfflineAnswers::japaneseOfWord(const QString& word, bool french,
     return {};
 }
 
-QStringList OfflineAnswers::japaneseOfEnglish(const QStringList& english) const {
-    return mostShared(english, [this](const QString& one) { return japaneseOfPhrase(one, false); });
+QStringList OfflineAnswers::japaneseOfEnglish(const QStringList& english, Votes votes) const {
+    return mostShared(
+        english, [this](const QString& one) { return japaneseOfPhrase(one, false); },
+        votes == Votes::byPlace);
 }
 
 QStringList OfflineAnswers::japaneseOfPhrase(const QString& text, bool french,

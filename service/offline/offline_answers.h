@@ -60,8 +60,11 @@ class OfflineAnswers final : public Answers {
                                                  const QString& english) const;
     // What the dictionaries tell about Japanese words, to order equivalents by.
     [[nodiscard]] Lexicon lexicon() const;
+    // How the English words' lists vote: each word alike, or more the earlier a list has it.
+    enum class Votes { alike, byPlace };
     // The Japanese most of the English words share.
-    [[nodiscard]] QStringList japaneseOfEnglish(const QStringList& english) const;
+    [[nodiscard]] QStringList japaneseOfEnglish(const QStringList& english,
+                                                Votes votes = Votes::alike) const;
     // A word or phrase, or the same without a leading article.
     [[nodiscard]] QStringList japaneseOfPhrase(const QString& text, bool french,
                                                bool* throughEnglish = nullptr) const;

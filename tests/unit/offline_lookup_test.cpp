@@ -156,6 +156,10 @@ INSTANTIATE_TEST_SUITE_P(
         // The French-Japanese data's own order checked against the word's English equivalents:
         // "chien" is "dog", so 犬 before the zodiac's 戌; "matin" is "morning", so 朝 before 午前.
         WordCase{"DogToJapanese", "仏→日", QStringLiteral("chien"), QStringLiteral("犬、")},
+        // A word its first English equivalent lists first ("thank you": ありがとう) before one that
+        // two list third (どうも).
+        WordCase{"ThanksToJapanese", "仏→日", QStringLiteral("merci"),
+                 QStringLiteral("ありがとう、")},
         WordCase{"MorningToJapanese", "仏→日", QStringLiteral("matin"), QStringLiteral("朝、")},
         // Headwords written with an apostrophe or a hyphen, as the data keys them.
         WordCase{"ElisionInsideToJapanese", "仏→日", QStringLiteral("aujourd'hui"),
