@@ -664,7 +664,6 @@ Lexicon OfflineAnswers::lexicon() const {
 
 QStringList OfflineAnswers::japaneseOfWord(const QString& word, bool french,
                                            bool* throughEnglish) const {
-    const Lexicon lexicon = this->lexicon();
     QStringList forms = wordForms(word, french);
     // "studied": the past of a common verb before the adjective the participle is too
     // (わざとらしい).
@@ -682,17 +681,7 @@ QStringList OfflineAnswers::japaneseOfWord(const QString& word, bool french,
         if (japanese.isEmpty()) {
             continue;
         }
-        if (!french) {
-            return englishEquivalents(japanese, form);
-        }
-        // The French-Japanese lists are in no useful order: the everyday Japanese of the word's
-        // English equivalents comes first ("chien": dog, 犬 before 戌). Only the order of the
-        // data's own words is at stake, so a word one English equivalent lists first counts
-        // more than one that two list third (merci: "thank you" ありがとう, ..., どうも; "thanks"
-        // お礼, 感謝, どうも).
-        return agreeingFirst(orderEquivalents(japanese, std::nullopt, lexicon, japanese.size()),
-                             japaneseOfEnglish(dictionary_->frenchToEnglish(form), Votes::byPlace))
-            .mid(0, kEquivalentsShown);
+        return french ? frenchEquivalents(japanese, form) : englishEquivalents(japanese, form);
     }
     if (french) {
         for (const QString& form : forms) {
@@ -706,6 +695,30 @@ QStringList OfflineAnswers::japaneseOfWord(const QString& word, bool french,
         }
     }
     return {};
+}
+
+QStringList OfflineAnswers::frenchEquivalents(const QStringList& japanese,
+                                              const QString& french) const {
+    // The French-Japanese lists are in no useful order: the everyday Japanese of the word's
+    // English equivalents comes first ("chien": dog, 犬 before 戌). Only the order of the
+    // data's own words is at stake, so a word one English equivalent lists first counts
+    // more than one that two list third (merci: "thank you" ありがとう, ..., どうも; "thanks"
+    // お礼, 感謝, どうも).
+    QStringList ordered =
+        agreeingFirst(orderEquivalents(japanese, std::nullopt, lexicon(), japanese.size()),
+                      japaneseOfEnglish(dictionary_->frenchToEnglish(french), Votes::byPlace));
+    // A phrase of several words is a set phrase: a set phrase or an interjection answers it
+    // before a word of another kind (à bientôt: またね, not じゃあ "well then").
+    if (french.contains(u' ')) {
+        std::stable_partition(ordered.begin(), ordered.end(), [this](const QString& one) {
+            const std::vector<EdictEntry> entries = dictionary_->japaneseEntries(one);
+            return std::any_of(entries.begin(), entries.end(), [&one](const EdictEntry& entry) {
+                return (entry.headword == one || entry.reading == one) && entry.common &&
+                       !entry.senses.empty() && isExpression(entry.senses.front().tags);
+            });
+        });
+    }
+    return ordered.mid(0, kEquivalentsShown);
 }
 
 QStringList OfflineAnswers::japaneseOfEnglish(const QStringList& english, Votes votes) const {
@@ -865,7 +878,7 @@ QStringList OfflineAnswers::japaneseOfRun(const QString& run, const QString& fir
         const QStringList japanese =
             french ? dictionary_->frenchToJapanese(phrase) : dictionary_->englishToJapanese(phrase);
         if (!japanese.isEmpty()) {
-            return french ? orderEquivalents(japanese, std::nullopt, lexicon(), kEquivalentsShown)
+            return french ? frenchEquivalents(japanese, phrase)
                           : englishEquivalents(japanese, phrase);
         }
     }

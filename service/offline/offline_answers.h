@@ -58,6 +58,9 @@ class OfflineAnswers final : public Answers {
     // `japanese`, the equivalents of an English word or phrase, everyday ones first.
     [[nodiscard]] QStringList englishEquivalents(const QStringList& japanese,
                                                  const QString& english) const;
+    // `japanese`, the equivalents of a French word or phrase, everyday ones first.
+    [[nodiscard]] QStringList frenchEquivalents(const QStringList& japanese,
+                                                const QString& french) const;
     // What the dictionaries tell about Japanese words, to order equivalents by.
     [[nodiscard]] Lexicon lexicon() const;
     // How the English words' lists vote: each word alike, or more the earlier a list has it.

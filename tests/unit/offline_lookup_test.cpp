@@ -160,6 +160,9 @@ INSTANTIATE_TEST_SUITE_P(
         // two list third (どうも).
         WordCase{"ThanksToJapanese", "仏→日", QStringLiteral("merci"),
                  QStringLiteral("ありがとう、")},
+        // A phrase is a set phrase: one before a word of another kind (じゃあ "well then").
+        WordCase{"FrenchSetPhraseToJapanese", "仏→日", QStringLiteral("à bientôt"),
+                 QStringLiteral("またね、")},
         WordCase{"MorningToJapanese", "仏→日", QStringLiteral("matin"), QStringLiteral("朝、")},
         // Headwords written with an apostrophe or a hyphen, as the data keys them.
         WordCase{"ElisionInsideToJapanese", "仏→日", QStringLiteral("aujourd'hui"),
@@ -262,7 +265,11 @@ INSTANTIATE_TEST_SUITE_P(
         GlossCase{"FrenchThroughEnglish", "仏→日", QStringLiteral("L'eau de la route."),
                   QStringLiteral("L'eau(水) de la route(道路).")},
         GlossCase{"FrenchPhraseThroughEnglish", "仏→日", QStringLiteral("Je viens tout de suite."),
-                  QStringLiteral("Je(私) viens(来る) tout de suite(すぐ).")}),
+                  QStringLiteral("Je(私) viens(来る) tout de suite(すぐ).")},
+        // Phrases of a sentence are ordered as when they stand alone.
+        GlossCase{"FrenchPhrases", "仏→日", QStringLiteral("Bien sûr, au revoir et à bientôt !"),
+                  QStringLiteral("Bien sûr(もちろん), au revoir(さよなら) et(と) "
+                                 "à bientôt(またね)!")}),
     [](const testing::TestParamInfo<GlossCase>& test) { return test.param.name; });
 
 TEST_F(OfflineLookupTest, MarginalSensesAndAcronymsComeAfterTheEverydayOnes) {
