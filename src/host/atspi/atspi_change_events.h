@@ -32,6 +32,9 @@ class ChangeEvents {
         // focus or a document of it loaded: where its selection is read may have moved. Without
         // it, only selections changed.
         bool moved = false;
+        // The source is the object that took the focus last: where the application's selection
+        // is read, without searching its active top-level for it.
+        bool focused = false;
     };
     struct Changes {
         // Every application may have changed (listening just started, or too many changed).
