@@ -65,6 +65,8 @@ struct Node {
     // Embedded in another object's text (or read in case it is): its role and its whole text
     // are read too, and an object that does not answer has no text.
     bool embedded = false;
+    // Read in case it holds the selection: its text only when another's selection may embed it.
+    bool guess = false;
     AtspiRole role = ATSPI_ROLE_INVALID;
     int characters = 0;
     std::vector<Part> parts;
@@ -73,6 +75,11 @@ struct Node {
     std::map<int, size_t> children;
     QString result;
 };
+
+bool hasSelection(const Node& node) {
+    return std::any_of(node.parts.begin(), node.parts.end(),
+                       [](const Part& part) { return part.end > part.start; });
+}
 
 Node nodeAt(std::string path, bool embedded) {
     Node node;
@@ -107,6 +114,7 @@ class SelectionReader {
                 std::none_of(nodes.begin(), nodes.end(),
                              [&](const Node& node) { return node.path == guess; })) {
                 nodes.push_back(nodeAt(guess, true));
+                nodes.back().guess = true;
             }
         }
         readParts(nodes);
@@ -199,11 +207,14 @@ class SelectionReader {
             size_t parent = 0;
         };
         std::vector<Check> checks;
+        const bool embedding = std::any_of(nodes.begin(), nodes.end(), [](const Node& node) {
+            return !node.guess && hasSelection(node);
+        });
         for (size_t index = 0; index < nodes.size(); ++index) {
             Node& node = nodes[index];
             bool anySelected = false;
             for (Part& part : node.parts) {
-                if (part.end <= part.start) {
+                if (part.end <= part.start || (node.guess && !embedding)) {
                     partTexts[index].emplace_back();
                     continue;
                 }
@@ -225,7 +236,7 @@ class SelectionReader {
                                                   ATSPI_DBUS_INTERFACE_ACCESSIBLE, "Parent")});
                 }
             }
-            if (node.embedded && !anySelected && node.characters > 0) {
+            if (node.embedded && !node.guess && !anySelected && node.characters > 0) {
                 contents[index] =
                     texts.call(node.path, ATSPI_DBUS_INTERFACE_TEXT, "GetText", 0, node.characters);
             }
@@ -393,7 +404,9 @@ class SelectionReader {
             }
             remember({nodes[entry.node].path, entry.offset}, *entry.found);
             nodes[entry.node].children[entry.offset] = children.size();
-            if (auto guessed = guessed_.find(entry.found->object); guessed != guessed_.end()) {
+            // A guess without a selection of its own is read again, with all of its text.
+            if (auto guessed = guessed_.find(entry.found->object);
+                guessed != guessed_.end() && hasSelection(guessed->second)) {
                 children.push_back(std::move(guessed->second));
                 guessed_.erase(guessed);
             } else {
