@@ -48,6 +48,7 @@ void ChangeEvents::listen(bool on) {
         }
     }
     changes_ = {.everywhere = true, .sources = {}};
+    ++generation_;
 }
 
 ChangeEvents::Changes ChangeEvents::take() {
@@ -66,6 +67,7 @@ void ChangeEvents::onEvent(AtspiEvent* event, void* self) {
 void ChangeEvents::note(AtspiEvent* event) {
     const bool focus = std::strcmp(event->type, "object:state-changed:focused") == 0;
     const bool focusLost = focus && event->detail1 == 0;
+    ++generation_;
     AtspiAccessible* const source = event->source;
     if (focusLost || source == nullptr || source->parent.app == nullptr ||
         source->parent.app->bus_name == nullptr) {

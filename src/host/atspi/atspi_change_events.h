@@ -44,6 +44,9 @@ class ChangeEvents {
         [[nodiscard]] bool empty() const { return !everywhere && sources.empty(); }
     };
     [[nodiscard]] bool pending() const { return !changes_.empty(); }
+    // Counts the events noted (and the starts of listening): what was read when it was the
+    // same is unchanged, whoever took the changes in between.
+    [[nodiscard]] unsigned long generation() const { return generation_; }
     [[nodiscard]] Changes take();
     // Keeps a change taken but not read yet for the next take(), merged with any newer one.
     void keep(const std::string& bus, Change change);
@@ -56,6 +59,7 @@ class ChangeEvents {
 
     AtspiEventListener* listener_ = nullptr;
     Changes changes_;
+    unsigned long generation_ = 0;
 };
 
 }  // namespace mirulex::host::atspi

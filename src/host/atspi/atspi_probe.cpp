@@ -34,6 +34,9 @@ constexpr qint64 kDocumentLifeMs = 5000;
 constexpr qint64 kNoDocumentLifeMs = 2000;
 // A process that has no application on the bus is looked for again after this long.
 constexpr qint64 kAbsentLifeMs = 2000;
+// A document's selection read while changes are followed is taken as it stands, while no event
+// came, for this long.
+constexpr qint64 kUnchangedSelectionLifeMs = 500;
 // The search of every application for the active window's selection.
 constexpr qint64 kActiveSearchBudgetMs = 800;
 // Bounds on a walk through another application's tree.
@@ -406,6 +409,14 @@ struct AtspiProbe::State {
         std::vector<Object> frames;
     };
     Documents documents;
+    // While changes are followed: the last selection read of the documents, and the count of
+    // events then.
+    struct DocumentRead {
+        DocumentSelection selection;
+        unsigned long generation = 0;
+        QElapsedTimer age;
+    };
+    std::optional<DocumentRead> documentRead;
 
     bool join() { return busReachable(); }
 
@@ -626,8 +637,20 @@ std::optional<DocumentSelection> AtspiProbe::documentSelection(const Target& tar
     if (state_->isPaused(target.pid) || !state_->join()) {
         return std::nullopt;
     }
+    // While changes are followed, a selection that no event can have changed is not read again
+    // for a while. An application that tells of no change (Chromium, when a page drops its
+    // selection) is read again after that while.
+    auto& last = state_->documentRead;
+    const bool known = state_->documentsKnown(target);
+    if (known && last && state_->changes.listening() &&
+        last->generation == state_->changes.generation() &&
+        !last->age.hasExpired(kUnchangedSelectionLifeMs)) {
+        return last->selection;
+    }
+    last.reset();
+    const unsigned long generation = state_->changes.generation();
     Query query;
-    if (!state_->documentsKnown(target)) {
+    if (!known) {
         state_->findDocuments(query, target, point);
     }
     std::optional<DocumentSelection> selection;
@@ -635,6 +658,10 @@ std::optional<DocumentSelection> AtspiProbe::documentSelection(const Target& tar
         selection = documentSelectionOf(query, top, state_->documents.frames, state_->memory);
     }
     state_->settle(query, target.pid);
+    if (selection && query.ok()) {
+        last = State::DocumentRead{.selection = *selection, .generation = generation, .age = {}};
+        last->age.start();
+    }
     return query.failed() ? std::nullopt : selection;
 }
 
