@@ -107,14 +107,15 @@ class SelectionReader {
         for (const std::string& path : paths) {
             nodes.push_back(nodeAt(path, false));
         }
-        std::vector<std::string> guesses = memory_.held_;
-        guesses.push_back(hint);
-        for (const std::string& guess : guesses) {
+        std::vector<std::pair<std::string, AtspiRole>> guesses = memory_.held_;
+        guesses.emplace_back(hint, ATSPI_ROLE_INVALID);
+        for (const auto& [guess, role] : guesses) {
             if (!guess.empty() && std::find(paths.begin(), paths.end(), guess) == paths.end() &&
                 std::none_of(nodes.begin(), nodes.end(),
                              [&](const Node& node) { return node.path == guess; })) {
                 nodes.push_back(nodeAt(guess, true));
                 nodes.back().guess = true;
+                nodes.back().role = role;
             }
         }
         readParts(nodes);
@@ -139,16 +140,19 @@ class SelectionReader {
     void readParts(std::vector<Node>& nodes) {
         Round first(application_);
         struct Asked {
-            size_t role = 0;
-            size_t characters = 0;
+            std::optional<size_t> role;
+            std::optional<size_t> characters;
             size_t count = 0;
             size_t range = 0;
         };
         std::vector<Asked> asked(nodes.size());
         for (size_t index = 0; index < nodes.size(); ++index) {
             const std::string& path = nodes[index].path;
-            if (nodes[index].embedded) {
+            // A guess's whole text is never taken, and its role may be remembered.
+            if (nodes[index].embedded && nodes[index].role == ATSPI_ROLE_INVALID) {
                 asked[index].role = first.call(path, ATSPI_DBUS_INTERFACE_ACCESSIBLE, "GetRole");
+            }
+            if (nodes[index].embedded && !nodes[index].guess) {
                 asked[index].characters =
                     first.property(path, ATSPI_DBUS_INTERFACE_TEXT, "CharacterCount");
             }
@@ -167,11 +171,13 @@ class SelectionReader {
                 query_.fail(false);
                 return;
             }
-            if (node.embedded) {
+            if (asked[index].role) {
                 node.role = static_cast<AtspiRole>(
-                    first.unsignedInteger(asked[index].role).value_or(ATSPI_ROLE_INVALID));
+                    first.unsignedInteger(*asked[index].role).value_or(ATSPI_ROLE_INVALID));
+            }
+            if (asked[index].characters) {
                 node.characters = std::clamp(
-                    first.integerProperty(asked[index].characters).value_or(0), 0, kMaxTextChars);
+                    first.integerProperty(*asked[index].characters).value_or(0), 0, kMaxTextChars);
             }
             const int selections = std::min(count.value_or(0), kMaxSelections);
             if (selections > 0) {
@@ -424,7 +430,7 @@ class SelectionReader {
         readLevel(children, depth + 1);
         for (Node& child : children) {
             if (!child.parts.empty() && memory_.held_.size() < kMaxHeld) {
-                memory_.held_.push_back(child.path);
+                memory_.held_.emplace_back(child.path, child.role);
             }
             // An embedded object the selection covers whole has no selection of its own.
             if (child.result.isEmpty()) {

@@ -29,7 +29,8 @@ class SelectionMemory {
     std::string application_;
     // By the path of the object whose text holds the mark, and the mark's offset.
     std::map<std::pair<std::string, int>, Link> links_;
-    std::vector<std::string> held_;
+    // With their roles, which do not change.
+    std::vector<std::pair<std::string, AtspiRole>> held_;
 };
 
 // The text of each object's selections, with each object embedded in them (a paragraph in a
