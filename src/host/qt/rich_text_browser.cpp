@@ -13,6 +13,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <chrono>
+#include <utility>
 
 #include "host/qt/anonymous_blocks.h"
 #include "host/qt/browser_module.h"
@@ -90,6 +91,8 @@ RichTextBrowser::RichTextBrowser(QWidget* parentWidget, const BrowserOptions& op
     auto* layout = new QVBoxLayout(container_);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view_);
+    view_->installEventFilter(this);
+    view_->viewport()->installEventFilter(this);
     auto* view = static_cast<PageView*>(view_);
     connect(view_, &QTextBrowser::anchorClicked, this, [this, view](const QUrl& url) {
         QString written = view->takePressedAnchor();
@@ -277,7 +280,61 @@ bool RichTextBrowser::clickById(const QString& id) {
     return other_ && other_->clickById(id);
 }
 
+QTextBrowser* RichTextBrowser::view() const {
+    renderPending();
+    return view_;
+}
+
 void RichTextBrowser::render() {
+    renderPending_ = true;
+    if (QWidget* const window = view_->window(); window != watchedWindow_) {
+        if (watchedWindow_) {
+            watchedWindow_->removeEventFilter(this);
+        }
+        watchedWindow_ = window;
+        window->installEventFilter(this);
+    }
+    view_->viewport()->update();
+}
+
+bool RichTextBrowser::eventFilter(QObject* watched, QEvent* event) {
+    if (!renderPending_) {
+        return false;
+    }
+    if (watched == watchedWindow_) {
+        // Before the window draws its widgets; a held or hidden view waits for its turn.
+        if (event->type() == QEvent::UpdateRequest && view_->isVisible() &&
+            view_->updatesEnabled()) {
+            renderPending();
+        }
+        return false;
+    }
+    switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::Paint:
+        case QEvent::FocusIn:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+        case QEvent::ToolTip:
+        case QEvent::InputMethodQuery:
+            renderPending();
+            break;
+        default:
+            break;
+    }
+    return false;
+}
+
+void RichTextBrowser::renderPending() const {
+    if (!std::exchange(renderPending_, false)) {
+        return;
+    }
     QString sheets;
     for (const QString& sheet : styleSheets_) {
         sheets += sheet + u'\n';
