@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPointer>
+#include <QScrollBar>
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QTimer>
@@ -344,7 +345,18 @@ void RichTextBrowser::renderPending() const {
     if (view_->document()->defaultStyleSheet() != sheets) {
         view_->document()->setDefaultStyleSheet(sheets);
     }
+    // The old page goes before the new one is laid out, and with it the scroll bar, which would
+    // come back for a long entry and lay it out a second time at the narrower width. Held shown,
+    // the bar goes only if the new page fits without it.
+    QScrollBar* const bar = view_->verticalScrollBar();
+    const bool holdBar = bar->isVisible();
+    if (holdBar) {
+        view_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    }
     view_->setHtml(withAnonymousBlocks(body_));
+    if (holdBar) {
+        view_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    }
 }
 
 void RichTextBrowser::warmUp() const {
