@@ -3,6 +3,9 @@
 #include <QString>
 #include <QTabBar>
 
+class QPainter;
+class QStyleOption;
+
 namespace mirulex {
 
 // TabStrip1: one tab per lookup mode, each keyed by its caption. A press never selects a tab by
@@ -28,10 +31,15 @@ class TabStrip : public QTabBar {
     void MouseDown(int button, int shift, float xTwips, float yTwips);
 
   protected:
+    [[nodiscard]] QSize tabSizeHint(int index) const override;
+    void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+
+  private:
+    void paintTab(QPainter& painter, const QStyleOption& option, int index) const;
 };
 
 // Zero-based index of the tab at a point given in twips relative to the tab strip, or -1.

@@ -363,6 +363,11 @@ TEST_F(MainWindowTest, DefaultLayoutPlacesEveryItem) {
     EXPECT_EQ(window->wikiBrowser().bounds(), output);
     EXPECT_EQ(window->cmd().geometry(), QRect(0, 28, 32, 22));
     EXPECT_TRUE(window->cmd().isVisible());
+
+    // All eleven tabs show without scrolling.
+    const TabStrip& strip = window->TabStrip1();
+    ASSERT_EQ(strip.count(), 11);
+    EXPECT_LT(strip.tabRect(strip.count() - 1).right(), width);
 }
 
 TEST_F(MainWindowTest, WiderWindowStretchesEverythingButTheLeftStrip) {
