@@ -111,10 +111,14 @@ const QHash<QString, QString>& tagNames() {
     return names;
 }
 
+// Codes come joined as well: "(conj,int)", "(n,arch)".
 bool hasAny(const QStringList& tags, std::initializer_list<const char*> codes) {
     return std::any_of(tags.begin(), tags.end(), [&codes](const QString& tag) {
-        return std::any_of(codes.begin(), codes.end(),
-                           [&tag](const char* code) { return tag == QLatin1String(code); });
+        return std::any_of(codes.begin(), codes.end(), [&tag](const char* code) {
+            const QLatin1String wanted(code);
+            return tag == wanted ||
+                   (tag.contains(u',') && tag.split(u',').contains(QString(wanted)));
+        });
     });
 }
 
@@ -181,10 +185,11 @@ bool isRegister(const QStringList& tags) {
 }
 
 bool isInterjection(const QStringList& tags) {
-    // Parts of speech come joined: "(conj,int)".
-    return std::any_of(tags.begin(), tags.end(), [](const QString& tag) {
-        return tag.split(u',').contains(QLatin1String("int"));
-    });
+    return hasAny(tags, {"int"});
+}
+
+bool isExpression(const QStringList& tags) {
+    return hasAny(tags, {"exp", "int"});
 }
 
 bool isUsuallyKana(const QStringList& tags) {

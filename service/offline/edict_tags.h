@@ -25,6 +25,9 @@ namespace mirulex::service::offline {
 // An interjection ("int"): さあ is "come!", not what "come" alone means.
 [[nodiscard]] bool isInterjection(const QStringList& tags);
 
+// A set expression or an interjection ("exp", "int"): ありがとう, またね.
+[[nodiscard]] bool isExpression(const QStringList& tags);
+
 // The sense is written in kana as a rule ("uk").
 [[nodiscard]] bool isUsuallyKana(const QStringList& tags);
 

@@ -41,11 +41,19 @@ struct Judged {
     std::size_t senses;
     qsizetype order;
     std::optional<int> frequency;
+    bool expression = false;  // a set phrase or an interjection: またね, お願いします
+};
+
+struct Match {
+    int level;
+    bool inKana;
+    bool expression;
 };
 
 // How well `entry` gives `english`; nullopt when none of its senses does.
-std::optional<int> matchLevel(const EdictEntry& entry, const QString& english, bool& inKana) {
-    std::optional<int> best;
+std::optional<Match> matchOf(const EdictEntry& entry, const QString& english) {
+    std::optional<Match> best;
+    const qsizetype spaces = english.count(u' ');
     for (std::size_t at = 0; at < entry.senses.size(); ++at) {
         const EdictSense& sense = entry.senses[at];
         for (qsizetype gloss = 0; gloss < sense.glosses.size(); ++gloss) {
@@ -55,12 +63,15 @@ std::optional<int> matchLevel(const EdictEntry& entry, const QString& english, b
             const bool exact =
                 core == english || glossCore(QString(text).remove(u'(').remove(u')')) == english;
             const bool head = !exact && core.endsWith(u' ' + english) &&
-                              core.count(u' ') == english.count(u' ') + 1;  // "railway station"
-            if (!exact && !head) {
+                              core.count(u' ') == spaces + 1;  // "railway station"
+            // "see you later" for "see you": a phrase with one word more.
+            const bool longer = !exact && spaces > 0 && core.startsWith(english + u' ') &&
+                                core.count(u' ') == spaces + 1;
+            if (!exact && !head && !longer) {
                 continue;
             }
             int level = at == 0 ? (gloss == 0 ? 0 : 2) : 4;
-            level += head ? 1 : 0;
+            level += head || longer ? 1 : 0;
             level += restricts(text) ? 1 : 0;
             level += isField(sense.tags) ? 1 : 0;
             level += isRegister(sense.tags) ? 1 : 0;
@@ -72,9 +83,8 @@ std::optional<int> matchLevel(const EdictEntry& entry, const QString& english, b
                          ? kMarginal
                          : 0;
             level += isMarginal(sense.tags) ? kMarginal : 0;
-            if (!best || level < *best) {
-                best = level;
-                inKana = isUsuallyKana(sense.tags);
+            if (!best || level < best->level) {
+                best = Match{level, isUsuallyKana(sense.tags), isExpression(sense.tags)};
             }
         }
     }
@@ -86,14 +96,15 @@ constexpr int kUsageStep = 10;
 
 // The conversion dictionary's frequencies come in classes with gaps between them (95 to 99,
 // 87 to 92, 71 to 81, 56 to 65, ...): a class apart is a clear difference in use, a few points
-// within one are not. A word it does not list counts as the rarest.
-int usageClass(const std::optional<int>& frequency) {
+// within one are not. A word it does not list counts as the rarest; a set phrase it does not list
+// (it lists words, not phrases) as usual, if not as usual as the most frequent words.
+int usageClass(const Judged& judged) {
     static constexpr std::array kClassFloors{93, 85, 68, 54, 45, 33, 20};
-    if (!frequency) {
-        return static_cast<int>(kClassFloors.size());
+    if (!judged.frequency) {
+        return judged.expression ? 1 : static_cast<int>(kClassFloors.size());
     }
     return static_cast<int>(std::count_if(kClassFloors.begin(), kClassFloors.end(),
-                                          [&](int floor) { return *frequency < floor; }));
+                                          [&](int floor) { return *judged.frequency < floor; }));
 }
 
 int usage(const Judged& judged) {
@@ -109,10 +120,13 @@ Judged judge(const QString& candidate, qsizetype order, const std::optional<QStr
             continue;
         }
         bool inKana = false;
+        bool expression = false;
         int level = 0;
         if (english) {
-            const std::optional<int> matched = matchLevel(entry, *english, inKana);
-            level = matched.value_or(kUnmatched);
+            const std::optional<Match> matched = matchOf(entry, *english);
+            level = matched ? matched->level : kUnmatched;
+            inKana = matched && matched->inKana;
+            expression = matched && matched->expression;
         } else {
             const bool everyday =
                 std::any_of(entry.senses.begin(), entry.senses.end(),
@@ -120,6 +134,7 @@ Judged judge(const QString& candidate, qsizetype order, const std::optional<QStr
             level = everyday ? 0 : kMarginal;
             if (!entry.senses.empty()) {
                 inKana = isUsuallyKana(entry.senses.front().tags);
+                expression = isExpression(entry.senses.front().tags);
                 level += isRegister(entry.senses.front().tags) ? 1 : 0;
             }
         }
@@ -134,6 +149,7 @@ Judged judge(const QString& candidate, qsizetype order, const std::optional<QStr
         if (level < judged.level) {
             judged.level = level;
             judged.senses = entry.senses.size();
+            judged.expression = expression;
             judged.shown = kana ? entry.reading : candidate;
         } else if (level == judged.level) {
             judged.senses = std::max(judged.senses, entry.senses.size());
@@ -177,7 +193,8 @@ QStringList orderEquivalents(const QStringList& candidates, const std::optional<
     for (qsizetype at = 0; at < candidates.size(); ++at) {
         judged.push_back(judge(candidates[at], at, key, lexicon));
     }
-    std::stable_sort(judged.begin(), judged.end(), [](const Judged& a, const Judged& b) {
+    const bool phrase = key && key->contains(u' ');
+    std::stable_sort(judged.begin(), judged.end(), [phrase](const Judged& a, const Judged& b) {
         // A word the dictionaries give only doubtfully, or mark as rare, stays behind however
         // usual it is.
         const bool aWeak = a.level >= kUnmatched;
@@ -187,10 +204,15 @@ QStringList orderEquivalents(const QStringList& candidates, const std::optional<
         }
         // Among the others a class of usage weighs as much as a sense further down: 肉 before
         // 食肉 for "meat", though "meat" is the second sense of 肉.
-        const int aScore = a.level + (aWeak ? 0 : kClassWeight * usageClass(a.frequency));
-        const int bScore = b.level + (bWeak ? 0 : kClassWeight * usageClass(b.frequency));
+        const int aScore = a.level + (aWeak ? 0 : kClassWeight * usageClass(a));
+        const int bScore = b.level + (bWeak ? 0 : kClassWeight * usageClass(b));
         if (aScore != bScore) {
             return aScore < bScore;
+        }
+        // A phrase is best given by an entry that is that phrase alone (ありがとう), not by a
+        // word that has it among other senses (どうも: "very", "somehow", ...).
+        if (const bool aAlone = a.senses == 1, bAlone = b.senses == 1; phrase && aAlone != bAlone) {
+            return aAlone;
         }
         // Clearly more senses and more use mark the everyday word ("go": 行く over まいる); a
         // little more says nothing against the order the dictionaries agree on.

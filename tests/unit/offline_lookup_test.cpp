@@ -96,6 +96,13 @@ INSTANTIATE_TEST_SUITE_P(
                  QStringLiteral("脱ぐ、")},
         WordCase{"PhraseInsideANoteToJapanese", "英→日", QStringLiteral("in front of"),
                  QStringLiteral("前、")},
+        // A phrase is given by the entry that is that phrase, not by a word that has it among
+        // other senses (どうも), nor by one whose gloss it is only third (いってらっしゃい) where
+        // a set phrase glosses it with one word more ("see you later").
+        WordCase{"PhraseOfItsOwnEntryToJapanese", "英→日", QStringLiteral("thank you"),
+                 QStringLiteral("ありがとう、")},
+        WordCase{"PhraseWithOneWordMoreToJapanese", "英→日", QStringLiteral("see you"),
+                 QStringLiteral("またね、")},
         // A French phrase the data has in the plural.
         WordCase{"FrenchPhraseInThePluralToJapanese", "仏→日", QStringLiteral("salle de bain"),
                  QStringLiteral("浴室")},
