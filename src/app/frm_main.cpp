@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <utility>
 
+#include "app/busy_look.h"
 #include "app/deferred_parts.h"
 #include "app/lookup_input_hold.h"
 #include "app/paint_hold.h"
@@ -111,6 +112,7 @@ void frmMain::createChildren() {
     wb_->setVisible(false);
     wiki_->setVisible(false);
     resultHold_ = new PaintHold({WebText1_[1], wb_->widget()}, this);
+    busyLook_ = new BusyLook(*this, kAppTitle, this);
     connect(resultHold_, &PaintHold::releasing, this, &frmMain::showHeldOutput);
 }
 
@@ -201,19 +203,11 @@ void frmMain::showSurface(lookup::ResultSurface surface) {
 }
 
 void frmMain::setCaption(const QString& caption) {
-    setWindowTitle(caption);
+    busyLook_->setCaption(caption);
 }
 
 void frmMain::setBusyPointer(bool busy) {
-    if (busy == busyPointer_) {
-        return;
-    }
-    busyPointer_ = busy;
-    if (busy) {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-    } else {
-        QApplication::restoreOverrideCursor();
-    }
+    busyLook_->setPointer(busy);
 }
 
 void frmMain::setBlnBusy(bool busy) {
