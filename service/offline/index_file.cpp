@@ -21,13 +21,14 @@
 #include <thread>
 
 #include "offline/index_encoding.h"
+#include "offline/index_file_text.h"
 #include "offline/parallel.h"
 
 namespace mirulex::service::offline {
 namespace {
 
 constexpr std::array<char, 8> kMagic{'M', 'R', 'L', 'X', 'O', 'I', 'X', '\0'};
-constexpr std::uint32_t kVersion = 3;
+constexpr std::uint32_t kVersion = 4;
 constexpr std::size_t kHeaderSize = 48;
 constexpr std::size_t kChecksumAt = 44;
 constexpr std::size_t kDirectoryEntrySize = 32;
@@ -39,7 +40,7 @@ constexpr std::uint32_t kLinesKind = 1;
 // inflates one block. Larger blocks compress better and inflate slower.
 constexpr std::size_t kBlockBytes = 4096;
 // With the trained dictionary, higher levels save little and take much longer.
-constexpr int kCompressionLevel = 3;
+constexpr int kCompressionLevel = 6;
 // Inflated blocks kept for the lookups that follow: some hundreds of the usual size.
 constexpr std::size_t kBlockCacheBytes = std::size_t{2} << 20;
 // A block of a damaged or hostile file never makes a lookup allocate more than this.
@@ -144,32 +145,37 @@ void sortStably(std::vector<Element>& elements, const Less& less) {
 }  // namespace
 
 std::vector<IndexWriter::Block> IndexWriter::blocksOf(const Records& table) {
-    // Sorted by the first eight bytes of the key as one number, the whole keys compared only
-    // where those are alike: most comparisons then touch no string.
+    // Keys are sorted as they are stored, packed; by their first eight bytes as one number, the
+    // whole keys compared only where those are alike: most comparisons then touch no string.
     struct Sorted {
         std::uint64_t prefix;
-        const Record* record;
+        std::string key;
+        std::size_t value;
     };
-    std::vector<Sorted> sorted;
-    sorted.reserve(table.records.size());
-    for (const Record& record : table.records) {
-        std::uint64_t prefix = 0;
-        for (std::size_t at = 0; at < sizeof prefix; ++at) {
-            prefix = (prefix << 8U) |
-                     (at < record.key.size() ? static_cast<unsigned char>(record.key[at]) : 0U);
+    std::vector<Sorted> sorted(table.records.size());
+    constexpr std::size_t kSlices = 64;
+    parallelFor(kSlices, [&](std::size_t slice) {
+        const std::size_t end = sorted.size() * (slice + 1) / kSlices;
+        for (std::size_t at = sorted.size() * slice / kSlices; at < end; ++at) {
+            const Record& record = table.records[at];
+            std::string key = packedText(record.key);
+            std::uint64_t prefix = 0;
+            for (std::size_t byte = 0; byte < sizeof prefix; ++byte) {
+                prefix = (prefix << 8U) |
+                         (byte < key.size() ? static_cast<unsigned char>(key[byte]) : 0U);
+            }
+            sorted[at] = {prefix, std::move(key), record.value};
         }
-        sorted.push_back({prefix, &record});
-    }
+    });
     sortStably(sorted, [](const Sorted& a, const Sorted& b) {
-        return a.prefix != b.prefix ? a.prefix < b.prefix : a.record->key < b.record->key;
+        return a.prefix != b.prefix ? a.prefix < b.prefix : a.key < b.key;
     });
     // Stretches cut where the key changes are laid out into blocks side by side.
     constexpr std::size_t kStretches = 8;
     std::vector<std::size_t> starts{0};
     for (std::size_t stretch = 1; stretch < kStretches; ++stretch) {
         std::size_t at = std::max(starts.back(), sorted.size() * stretch / kStretches);
-        while (at > 0 && at < sorted.size() &&
-               sorted[at].record->key == sorted[at - 1].record->key) {
+        while (at > 0 && at < sorted.size() && sorted[at].key == sorted[at - 1].key) {
             ++at;
         }
         starts.push_back(at);
@@ -180,17 +186,26 @@ std::vector<IndexWriter::Block> IndexWriter::blocksOf(const Records& table) {
         std::vector<Block>& blocks = stretches[stretch];
         const std::string* lastKey = nullptr;
         for (std::size_t at = starts[stretch]; at < starts[stretch + 1]; ++at) {
-            const Record& record = *sorted[at].record;
-            if (blocks.empty() ||
-                (blocks.back().raw.size() >= kBlockBytes && record.key != *lastKey)) {
-                blocks.push_back({record.key, {}, {}});
+            const std::string& key = sorted[at].key;
+            if (blocks.empty() || (blocks.back().raw.size() >= kBlockBytes && key != *lastKey)) {
+                blocks.push_back({key, {}, {}});
                 blocks.back().raw.reserve(2 * kBlockBytes);
+                lastKey = nullptr;
             }
-            lastKey = &record.key;
+            // A key is stored as how much of the one before it it shares, and the rest.
+            std::size_t shared = 0;
+            if (lastKey != nullptr) {
+                const std::size_t most = std::min(key.size(), lastKey->size());
+                while (shared < most && key[shared] == (*lastKey)[shared]) {
+                    ++shared;
+                }
+            }
+            lastKey = &key;
             std::string& raw = blocks.back().raw;
-            const std::string& value = table.values[record.value];
-            putVarint(raw, record.key.size());
-            raw += record.key;
+            const std::string value = packedText(table.values[sorted[at].value]);
+            putVarint(raw, shared);
+            putVarint(raw, key.size() - shared);
+            raw.append(key, shared);
             putVarint(raw, value.size());
             raw += value;
         }
@@ -632,11 +647,12 @@ std::vector<std::string> IndexFile::values(Table table, std::string_view key) co
         return lines->second.lines(key);
     }
     const TableView& view = found->second;
+    const std::string packed = packedText(key);
     std::size_t low = 0;
     std::size_t high = view.blockCount;
     while (low < high) {
         const std::size_t middle = low + (high - low) / 2;
-        if (firstKey(view, middle) < key) {
+        if (firstKey(view, middle) < packed) {
             low = middle + 1;
         } else {
             high = middle;
@@ -644,7 +660,7 @@ std::vector<std::string> IndexFile::values(Table table, std::string_view key) co
     }
     // No key runs on into the next block: the key's records start the block that begins with
     // it, or lie in the block before.
-    if (low == view.blockCount || firstKey(view, low) != key) {
+    if (low == view.blockCount || firstKey(view, low) != packed) {
         if (low == 0) {
             return {};
         }
@@ -657,12 +673,19 @@ std::vector<std::string> IndexFile::values(Table table, std::string_view key) co
     }
     std::vector<std::string> matches;
     std::string_view records(*raw);
-    std::string_view recordKey;
+    std::string recordKey;
+    std::size_t shared = 0;
+    std::string_view rest;
     std::string_view value;
-    while (take(records, recordKey) && take(records, value)) {
-        if (recordKey == key) {
-            matches.emplace_back(value);
-        } else if (recordKey > key) {
+    while (takeVarint(records, shared) && shared <= recordKey.size() && take(records, rest) &&
+           take(records, value)) {
+        recordKey.resize(shared);
+        recordKey += rest;
+        if (recordKey == packed) {
+            if (std::string utf8; unpackText(value, utf8)) {
+                matches.push_back(std::move(utf8));
+            }
+        } else if (recordKey > packed) {
             break;
         }
     }

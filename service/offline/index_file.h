@@ -30,8 +30,9 @@ enum class Table : std::uint32_t {
 
 // Collects records in memory and lays them out as one index file: a header, a table directory,
 // each table's list of blocks with their first keys, and the blocks: runs of records sorted by
-// key, each compressed on its own. Records of one key keep their order and share a block. A table
-// of lines keeps only where its lines start in their source file (LineTable).
+// key, each compressed on its own, their text packed (packedText) and each key stored as what it
+// shares with the one before and the rest. Records of one key keep their order and share a
+// block. A table of lines keeps only where its lines start in their source file (LineTable).
 class IndexWriter {
   public:
     IndexWriter() = default;

@@ -8,6 +8,7 @@
 #include <QStringDecoder>
 #include <algorithm>
 #include <bit>
+#include <limits>
 
 #include "offline/edict_entry.h"
 #include "offline/index_encoding.h"
@@ -15,15 +16,19 @@
 namespace mirulex::service::offline {
 namespace {
 
-// Source size, age, bucket count, path length; then the path, the groups and the postings.
-constexpr std::size_t kFixedSize = 24;
-// Where the postings of every so many buckets start; the buckets between are skipped by their
-// lengths.
+// Source size, age, bucket count, path length, Rice parameter; then the path, the groups and the
+// postings.
+constexpr std::size_t kFixedSize = 28;
+// Where the postings of every so many buckets start, in bits; the buckets between are skipped by
+// reading them.
 constexpr std::uint32_t kGroupBuckets = 64;
 constexpr std::uint32_t kMostBuckets = std::uint32_t{1} << 24;
 // A bucket holds the lines of about this many keys: few enough that reading the others costs
-// little, many enough that the starts of lines close together take few bytes.
+// little.
 constexpr std::size_t kRecordsPerBucket = 4;
+// Far more than a bucket of a valid table holds: a damaged one never has a lookup read more.
+constexpr std::uint32_t kMostLinesPerBucket = 4096;
+constexpr std::uint32_t kLargestGap = std::numeric_limits<std::uint32_t>::max();
 constexpr std::size_t kFirstRead = 512;
 // A longer line is not an EDICT line: it is not read whole.
 constexpr std::size_t kLongestLine = std::size_t{1} << 16;
@@ -85,33 +90,62 @@ std::string LineTableWriter::bytes() const {
     for (const auto& [hash, offset] : records_) {
         offsets[filled[hash & (buckets - 1)]++] = offset;
     }
+    // Each bucket's starts sorted and told once, coded as the gaps between them.
+    std::vector<std::uint32_t> counts(buckets);
+    std::vector<std::uint32_t> gaps;
+    gaps.reserve(offsets.size());
+    for (std::uint32_t bucket = 0; bucket < buckets; ++bucket) {
+        const auto begin = offsets.begin() + firsts[bucket];
+        std::sort(begin, offsets.begin() + firsts[bucket + 1]);
+        const auto end = std::unique(begin, offsets.begin() + firsts[bucket + 1]);
+        counts[bucket] = static_cast<std::uint32_t>(end - begin);
+        std::uint32_t next = 0;  // the smallest start that can follow
+        for (auto at = begin; at != end; ++at) {
+            gaps.push_back(*at - next);
+            next = *at + 1;
+        }
+    }
+    // The starts of a bucket are spread over the file, so the gaps are about equally large: the
+    // Rice parameter near the log of their mean that codes them in the fewest bits.
+    std::uint64_t gapSum = 0;
+    for (const std::uint32_t gap : gaps) {
+        gapSum += gap;
+    }
+    const std::uint64_t mean = gapSum / std::max<std::size_t>(1, gaps.size());
+    const auto bitsWith = [&gaps](unsigned k) {
+        std::uint64_t bits = 0;
+        for (const std::uint32_t gap : gaps) {
+            bits += (gap >> k) + 1 + k;
+        }
+        return bits;
+    };
+    unsigned rice = mean < 2 ? 0 : static_cast<unsigned>(std::bit_width(mean) - 1);
+    for (const unsigned other : {rice - 1, rice + 1}) {
+        if (other < 32 && bitsWith(other) < bitsWith(rice)) {
+            rice = other;
+        }
+    }
     std::string groups;
-    std::string postings;
-    std::string bucketBytes;
+    BitWriter postings;
+    std::size_t written = 0;
     for (std::uint32_t bucket = 0; bucket < buckets; ++bucket) {
         if (bucket % kGroupBuckets == 0) {
-            append<std::uint32_t>(groups, static_cast<std::uint32_t>(postings.size()));
+            append<std::uint32_t>(groups, static_cast<std::uint32_t>(postings.bitCount()));
         }
-        const auto begin = offsets.begin() + firsts[bucket];
-        const auto end = offsets.begin() + firsts[bucket + 1];
-        std::sort(begin, end);
-        bucketBytes.clear();
-        std::uint32_t previous = 0;
-        for (auto at = begin, last = std::unique(begin, end); at != last; ++at) {
-            putVarint(bucketBytes, *at - previous);
-            previous = *at;
+        postings.putUnary(counts[bucket]);
+        for (std::uint32_t line = 0; line < counts[bucket]; ++line) {
+            postings.putRice(gaps[written++], rice);
         }
-        putVarint(postings, bucketBytes.size());
-        postings += bucketBytes;
     }
     std::string out;
     append<std::uint64_t>(out, source_.size);
     append<std::int64_t>(out, source_.modified);
     append<std::uint32_t>(out, buckets);
     append<std::uint32_t>(out, static_cast<std::uint32_t>(source_.path.size()));
+    append<std::uint32_t>(out, rice);
     out += source_.path;
     out += groups;
-    out += postings;
+    out += postings.bytes();
     return out;
 }
 
@@ -125,21 +159,23 @@ std::optional<LineTable> LineTable::read(std::string_view stored, QString& error
     const auto modified = get<std::int64_t>(data + 8);
     const auto buckets = get<std::uint32_t>(data + 16);
     const auto pathSize = get<std::uint32_t>(data + 20);
+    const auto rice = get<std::uint32_t>(data + 24);
     const std::uint64_t groupBytes = std::uint64_t{buckets / kGroupBuckets} * 4;
     if (!std::has_single_bit(buckets) || buckets < kGroupBuckets || buckets > kMostBuckets ||
-        std::uint64_t{pathSize} + groupBytes > stored.size() - kFixedSize) {
+        rice >= 32 || std::uint64_t{pathSize} + groupBytes > stored.size() - kFixedSize) {
         error = QStringLiteral("bad line table");
         return std::nullopt;
     }
     LineTable table;
     table.path_.assign(stored.data() + kFixedSize, pathSize);
     table.bucketMask_ = buckets - 1;
+    table.rice_ = rice;
     table.groups_ = data + kFixedSize + pathSize;
     table.postings_ = stored.substr(kFixedSize + pathSize + groupBytes);
     std::uint32_t previous = 0;
     for (std::uint32_t group = 0; group < buckets / kGroupBuckets; ++group) {
         const auto start = get<std::uint32_t>(table.groups_ + std::size_t{group} * 4);
-        if (start < previous || start > table.postings_.size()) {
+        if (start < previous || start > std::uint64_t{table.postings_.size()} * 8) {
             error = QStringLiteral("bad line table groups");
             return std::nullopt;
         }
@@ -155,6 +191,7 @@ LineTable::LineTable(LineTable&& other) noexcept
       source_(std::exchange(other.source_, -1)),
       sourceSize_(other.sourceSize_),
       bucketMask_(other.bucketMask_),
+      rice_(other.rice_),
       groups_(other.groups_),
       postings_(other.postings_) {}
 
@@ -194,24 +231,32 @@ std::vector<std::string> LineTable::lines(std::string_view key) const {
         return found;
     }
     const auto bucket = static_cast<std::uint32_t>(hashOf(key)) & bucketMask_;
-    std::string_view postings =
-        postings_.substr(get<std::uint32_t>(groups_ + std::size_t{bucket / kGroupBuckets} * 4));
-    std::uint64_t length = 0;
+    BitReader postings(postings_,
+                       get<std::uint32_t>(groups_ + std::size_t{bucket / kGroupBuckets} * 4));
+    // The buckets before it in its group are read past; the gaps are read and dropped.
+    std::uint32_t count = 0;
+    std::uint32_t gap = 0;
     for (std::uint32_t skipped = 0; skipped < bucket % kGroupBuckets; ++skipped) {
-        if (!takeVarint(postings, length) || length > postings.size()) {
+        if (!postings.takeUnary(kMostLinesPerBucket, count)) {
             return found;
         }
-        postings.remove_prefix(length);
+        for (std::uint32_t line = 0; line < count; ++line) {
+            if (!postings.takeRice(rice_, kLargestGap, gap)) {
+                return found;
+            }
+        }
     }
-    if (!takeVarint(postings, length) || length > postings.size()) {
+    if (!postings.takeUnary(kMostLinesPerBucket, count)) {
         return found;
     }
-    postings = postings.substr(0, length);
     const QString keyText = QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size()));
     thread_local QStringDecoder decoder("EUC-JP");
     std::uint64_t offset = 0;
-    for (std::uint64_t delta = 0; takeVarint(postings, delta);) {
-        offset += delta;
+    for (std::uint32_t number = 0; number < count; ++number) {
+        if (!postings.takeRice(rice_, kLargestGap, gap)) {
+            break;
+        }
+        offset += gap + std::uint64_t{number > 0};
         if (offset >= sourceSize_) {
             break;
         }

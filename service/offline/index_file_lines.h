@@ -19,7 +19,8 @@ struct LineSource {
 };
 
 // A table of EDICT lines under their headwords and readings that keeps no text: the lines stay in
-// the EDICT file, and the table holds where each starts, dealt into buckets by a hash of its keys.
+// the EDICT file, and the table holds where each starts, dealt into buckets by a hash of its keys
+// (Rice-coded gaps between the starts of a bucket).
 // The keys themselves are not kept either: a line read for a key counts once for each of its
 // headword and reading that is the key, so the other keys of its bucket are told apart by reading.
 class LineTableWriter {
@@ -63,6 +64,7 @@ class LineTable {
     int source_ = -1;
     std::uint64_t sourceSize_ = 0;
     std::uint32_t bucketMask_ = 0;
+    unsigned rice_ = 0;  // the parameter the gaps between line starts are coded with
     const unsigned char* groups_ = nullptr;
     std::string_view postings_;
 };

@@ -129,8 +129,9 @@ TEST_F(LineTableTest, DamagedTableIsRefused) {
         {"bucket count not a power of two", [](std::string& bytes) { bytes[16] = 65; }},
         {"too few buckets", [](std::string& bytes) { bytes[16] = 32; }},
         {"path longer than the table", [](std::string& bytes) { bytes[23] = 0x7F; }},
+        {"Rice parameter past a word", [](std::string& bytes) { bytes[24] = 32; }},
         {"groups cut off",
-         [this](std::string& bytes) { bytes.resize(24 + QFile::encodeName(path_).size()); }},
+         [this](std::string& bytes) { bytes.resize(28 + QFile::encodeName(path_).size()); }},
     };
     for (const auto& [name, damage] : cases) {
         std::string bytes = valid;
