@@ -96,11 +96,10 @@ void preloadDeferredParts() {
         return;
     }
     state.preload = std::jthread([path = state.modulePath()] {
-        // Read as a plugin, so that the loader of the first use finds the module's metadata read
-        // too and only makes its root object. Stays loaded for it.
-        QPluginLoader loader(path);
-        loader.setLoadHints(QLibrary::PreventUnloadHint);
-        static_cast<void>(loader.load());
+        QLibrary library(path);
+        // Stays loaded for the plugin loader of the first use, which then only links to it.
+        library.setLoadHints(QLibrary::PreventUnloadHint);
+        static_cast<void>(library.load());
     });
 }
 
