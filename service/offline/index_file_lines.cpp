@@ -16,9 +16,12 @@
 namespace mirulex::service::offline {
 namespace {
 
-// Source size, age, bucket count, path length, Rice parameter; then the path, the groups and the
-// postings.
-constexpr std::size_t kFixedSize = 28;
+// Source size, age, bucket count, path length, Rice parameter, line count; then the path, the
+// checkpoints, the groups and the postings.
+constexpr std::size_t kFixedSize = 32;
+// Lines are told by their number, and found from where every so many of them start: reading a few
+// lines more costs less than the bits of a byte offset.
+constexpr std::uint32_t kCheckpointLines = 16;
 // Where the postings of every so many buckets start, in bits; the buckets between are skipped by
 // reading them.
 constexpr std::uint32_t kGroupBuckets = 64;
@@ -29,9 +32,11 @@ constexpr std::size_t kRecordsPerBucket = 4;
 // Far more than a bucket of a valid table holds: a damaged one never has a lookup read more.
 constexpr std::uint32_t kMostLinesPerBucket = 4096;
 constexpr std::uint32_t kLargestGap = std::numeric_limits<std::uint32_t>::max();
-constexpr std::size_t kFirstRead = 512;
-// A longer line is not an EDICT line: it is not read whole.
+// Enough for the lines from a checkpoint to most lines.
+constexpr std::size_t kFirstRead = 2048;
+// A longer line is not an EDICT line: it is not read whole, nor are the lines before it.
 constexpr std::size_t kLongestLine = std::size_t{1} << 16;
+constexpr std::size_t kMostRead = 2 * kCheckpointLines * kLongestLine;
 
 // FNV-1a with a final mix: fixed, so an index reads the same with any build of the reader.
 std::uint64_t hashOf(std::string_view key) {
@@ -68,6 +73,35 @@ int openSource(const std::string& path, std::uint64_t size, std::int64_t modifie
     return fd;
 }
 
+// Where each line of the source starts, read once more: the lines are numbered as the reader
+// counts them. None when the source is no longer the file described.
+std::vector<std::uint32_t> lineStartsOf(const LineSource& source) {
+    const int fd = openSource(source.path, source.size, source.modified);
+    if (fd < 0) {
+        return {};
+    }
+    std::string bytes(source.size, '\0');
+    std::size_t read = 0;
+    while (read < bytes.size()) {
+        const ssize_t got =
+            pread(fd, bytes.data() + read, bytes.size() - read, static_cast<off_t>(read));
+        if (got <= 0) {
+            break;
+        }
+        read += static_cast<std::size_t>(got);
+    }
+    ::close(fd);
+    if (read != bytes.size() || bytes.size() > std::numeric_limits<std::uint32_t>::max()) {
+        return {};
+    }
+    std::vector<std::uint32_t> starts{0};
+    for (std::size_t end = bytes.find('\n'); end != std::string::npos && end + 1 < bytes.size();
+         end = bytes.find('\n', end + 1)) {
+        starts.push_back(static_cast<std::uint32_t>(end + 1));
+    }
+    return starts;
+}
+
 }  // namespace
 
 void LineTableWriter::add(std::string_view key, std::uint32_t offset) {
@@ -75,37 +109,47 @@ void LineTableWriter::add(std::string_view key, std::uint32_t offset) {
 }
 
 std::string LineTableWriter::bytes() const {
-    const auto buckets = static_cast<std::uint32_t>(std::clamp<std::size_t>(
-        std::bit_ceil(records_.size() / kRecordsPerBucket), kGroupBuckets, kMostBuckets));
-    // Dealt into buckets by counting, each bucket's starts sorted and told once.
-    std::vector<std::uint32_t> firsts(std::size_t{buckets} + 1, 0);
+    // A record of an offset where no line starts has no line to give: it is left out.
+    const std::vector<std::uint32_t> starts = lineStartsOf(source_);
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> numbered;
+    numbered.reserve(records_.size());
     for (const auto& [hash, offset] : records_) {
+        const auto at = std::lower_bound(starts.begin(), starts.end(), offset);
+        if (at != starts.end() && *at == offset) {
+            numbered.emplace_back(hash, static_cast<std::uint32_t>(at - starts.begin()));
+        }
+    }
+    const auto buckets = static_cast<std::uint32_t>(std::clamp<std::size_t>(
+        std::bit_ceil(numbered.size() / kRecordsPerBucket), kGroupBuckets, kMostBuckets));
+    // Dealt into buckets by counting.
+    std::vector<std::uint32_t> firsts(std::size_t{buckets} + 1, 0);
+    for (const auto& [hash, number] : numbered) {
         ++firsts[(hash & (buckets - 1)) + 1];
     }
     for (std::size_t bucket = 1; bucket <= buckets; ++bucket) {
         firsts[bucket] += firsts[bucket - 1];
     }
-    std::vector<std::uint32_t> offsets(records_.size());
+    std::vector<std::uint32_t> numbers(numbered.size());
     std::vector<std::uint32_t> filled(firsts.begin(), firsts.end() - 1);
-    for (const auto& [hash, offset] : records_) {
-        offsets[filled[hash & (buckets - 1)]++] = offset;
+    for (const auto& [hash, number] : numbered) {
+        numbers[filled[hash & (buckets - 1)]++] = number;
     }
-    // Each bucket's starts sorted and told once, coded as the gaps between them.
+    // Each bucket's lines sorted and told once, coded as the gaps between them.
     std::vector<std::uint32_t> counts(buckets);
     std::vector<std::uint32_t> gaps;
-    gaps.reserve(offsets.size());
+    gaps.reserve(numbers.size());
     for (std::uint32_t bucket = 0; bucket < buckets; ++bucket) {
-        const auto begin = offsets.begin() + firsts[bucket];
-        std::sort(begin, offsets.begin() + firsts[bucket + 1]);
-        const auto end = std::unique(begin, offsets.begin() + firsts[bucket + 1]);
+        const auto begin = numbers.begin() + firsts[bucket];
+        std::sort(begin, numbers.begin() + firsts[bucket + 1]);
+        const auto end = std::unique(begin, numbers.begin() + firsts[bucket + 1]);
         counts[bucket] = static_cast<std::uint32_t>(end - begin);
-        std::uint32_t next = 0;  // the smallest start that can follow
+        std::uint32_t next = 0;  // the smallest number that can follow
         for (auto at = begin; at != end; ++at) {
             gaps.push_back(*at - next);
             next = *at + 1;
         }
     }
-    // The starts of a bucket are spread over the file, so the gaps are about equally large: the
+    // The lines of a bucket are spread over the file, so the gaps are about equally large: the
     // Rice parameter near the log of their mean that codes them in the fewest bits.
     std::uint64_t gapSum = 0;
     for (const std::uint32_t gap : gaps) {
@@ -143,7 +187,11 @@ std::string LineTableWriter::bytes() const {
     append<std::uint32_t>(out, buckets);
     append<std::uint32_t>(out, static_cast<std::uint32_t>(source_.path.size()));
     append<std::uint32_t>(out, rice);
+    append<std::uint32_t>(out, static_cast<std::uint32_t>(starts.size()));
     out += source_.path;
+    for (std::size_t line = 0; line < starts.size(); line += kCheckpointLines) {
+        append<std::uint32_t>(out, starts[line]);
+    }
     out += groups;
     out += postings.bytes();
     return out;
@@ -160,9 +208,13 @@ std::optional<LineTable> LineTable::read(std::string_view stored, QString& error
     const auto buckets = get<std::uint32_t>(data + 16);
     const auto pathSize = get<std::uint32_t>(data + 20);
     const auto rice = get<std::uint32_t>(data + 24);
+    const auto lineCount = get<std::uint32_t>(data + 28);
+    const std::uint64_t checkpointBytes =
+        (std::uint64_t{lineCount} + kCheckpointLines - 1) / kCheckpointLines * 4;
     const std::uint64_t groupBytes = std::uint64_t{buckets / kGroupBuckets} * 4;
     if (!std::has_single_bit(buckets) || buckets < kGroupBuckets || buckets > kMostBuckets ||
-        rice >= 32 || std::uint64_t{pathSize} + groupBytes > stored.size() - kFixedSize) {
+        rice >= 32 ||
+        std::uint64_t{pathSize} + checkpointBytes + groupBytes > stored.size() - kFixedSize) {
         error = QStringLiteral("bad line table");
         return std::nullopt;
     }
@@ -170,8 +222,21 @@ std::optional<LineTable> LineTable::read(std::string_view stored, QString& error
     table.path_.assign(stored.data() + kFixedSize, pathSize);
     table.bucketMask_ = buckets - 1;
     table.rice_ = rice;
-    table.groups_ = data + kFixedSize + pathSize;
-    table.postings_ = stored.substr(kFixedSize + pathSize + groupBytes);
+    table.lineCount_ = lineCount;
+    table.checkpoints_ = data + kFixedSize + pathSize;
+    table.groups_ = table.checkpoints_ + checkpointBytes;
+    table.postings_ = stored.substr(kFixedSize + pathSize + checkpointBytes + groupBytes);
+    // Every line a lookup reads is then inside the source: a line past a checkpoint is read only
+    // as far as the source goes.
+    for (std::uint32_t checkpoint = 0, previous = 0; checkpoint < checkpointBytes / 4;
+         ++checkpoint) {
+        const auto start = get<std::uint32_t>(table.checkpoints_ + std::size_t{checkpoint} * 4);
+        if (start < previous || start >= std::max<std::uint64_t>(size, 1)) {
+            error = QStringLiteral("bad line table checkpoints");
+            return std::nullopt;
+        }
+        previous = start;
+    }
     std::uint32_t previous = 0;
     for (std::uint32_t group = 0; group < buckets / kGroupBuckets; ++group) {
         const auto start = get<std::uint32_t>(table.groups_ + std::size_t{group} * 4);
@@ -192,6 +257,8 @@ LineTable::LineTable(LineTable&& other) noexcept
       sourceSize_(other.sourceSize_),
       bucketMask_(other.bucketMask_),
       rice_(other.rice_),
+      lineCount_(other.lineCount_),
+      checkpoints_(other.checkpoints_),
       groups_(other.groups_),
       postings_(other.postings_) {}
 
@@ -201,25 +268,37 @@ LineTable::~LineTable() {
     }
 }
 
-std::optional<std::string> LineTable::lineAt(std::uint32_t offset) const {
+std::optional<std::string> LineTable::lineAt(std::uint32_t number) const {
+    const std::uint64_t checkpoint =
+        get<std::uint32_t>(checkpoints_ + std::size_t{number / kCheckpointLines} * 4);
     // The byte before is read too: a line starts after a line end.
-    const std::uint64_t from = offset == 0 ? 0 : offset - 1;
+    const std::uint64_t from = checkpoint == 0 ? 0 : checkpoint - 1;
     std::string bytes;
-    for (std::size_t want = kFirstRead; want <= 2 * kLongestLine; want *= 4) {
+    for (std::size_t want = kFirstRead; want <= kMostRead; want *= 4) {
         bytes.resize(want);
         const ssize_t got = pread(source_, bytes.data(), want, static_cast<off_t>(from));
         if (got <= 0) {
             return std::nullopt;
         }
         bytes.resize(static_cast<std::size_t>(got));
-        if (offset > 0 && bytes.front() != '\n') {
+        if (checkpoint > 0 && bytes.front() != '\n') {
             return std::nullopt;
         }
-        const std::size_t start = offset == 0 ? 0 : 1;
-        const std::size_t end = bytes.find('\n', start);
-        if (end != std::string::npos || from + bytes.size() >= sourceSize_) {
-            bytes = bytes.substr(start, end == std::string::npos ? std::string::npos : end - start);
-            return bytes;
+        const bool toTheEnd = from + bytes.size() >= sourceSize_;
+        std::size_t start = checkpoint == 0 ? 0 : 1;
+        for (std::uint32_t skipped = 0; skipped < number % kCheckpointLines; ++skipped) {
+            const std::size_t end = bytes.find('\n', start);
+            start = end == std::string::npos ? end : end + 1;
+            if (start == std::string::npos) {
+                break;
+            }
+        }
+        const std::size_t end = start == std::string::npos ? start : bytes.find('\n', start);
+        if (end != std::string::npos) {
+            return bytes.substr(start, end - start);
+        }
+        if (toTheEnd) {
+            return start == std::string::npos ? std::nullopt : std::optional(bytes.substr(start));
         }
     }
     return std::nullopt;
@@ -251,16 +330,16 @@ std::vector<std::string> LineTable::lines(std::string_view key) const {
     }
     const QString keyText = QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size()));
     thread_local QStringDecoder decoder("EUC-JP");
-    std::uint64_t offset = 0;
-    for (std::uint32_t number = 0; number < count; ++number) {
+    std::uint64_t number = 0;
+    for (std::uint32_t read = 0; read < count; ++read) {
         if (!postings.takeRice(rice_, kLargestGap, gap)) {
             break;
         }
-        offset += gap + std::uint64_t{number > 0};
-        if (offset >= sourceSize_) {
+        number += gap + std::uint64_t{read > 0};
+        if (number >= lineCount_) {
             break;
         }
-        const std::optional<std::string> bytes = lineAt(static_cast<std::uint32_t>(offset));
+        const std::optional<std::string> bytes = lineAt(static_cast<std::uint32_t>(number));
         if (!bytes) {
             continue;
         }

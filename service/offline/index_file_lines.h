@@ -19,17 +19,19 @@ struct LineSource {
 };
 
 // A table of EDICT lines under their headwords and readings that keeps no text: the lines stay in
-// the EDICT file, and the table holds where each starts, dealt into buckets by a hash of its keys
-// (Rice-coded gaps between the starts of a bucket).
+// the EDICT file, and the table holds their numbers, dealt into buckets by a hash of their keys
+// (the gaps between the numbers of a bucket, Rice-coded), and where every sixteenth line starts.
 // The keys themselves are not kept either: a line read for a key counts once for each of its
 // headword and reading that is the key, so the other keys of its bucket are told apart by reading.
 class LineTableWriter {
   public:
     explicit LineTableWriter(LineSource source) : source_(std::move(source)) {}
 
+    // `offset`: where the line starts in the source.
     void add(std::string_view key, std::uint32_t offset);
     [[nodiscard]] std::size_t recordCount() const { return records_.size(); }
-    // The table as it is stored.
+    // The table as it is stored. The source is read again for where its lines start; when it is
+    // no longer the file described, the table holds no lines.
     [[nodiscard]] std::string bytes() const;
 
   private:
@@ -58,13 +60,15 @@ class LineTable {
 
   private:
     LineTable() = default;
-    [[nodiscard]] std::optional<std::string> lineAt(std::uint32_t offset) const;
+    [[nodiscard]] std::optional<std::string> lineAt(std::uint32_t number) const;
 
     std::string path_;
     int source_ = -1;
     std::uint64_t sourceSize_ = 0;
     std::uint32_t bucketMask_ = 0;
-    unsigned rice_ = 0;  // the parameter the gaps between line starts are coded with
+    unsigned rice_ = 0;  // the parameter the gaps between line numbers are coded with
+    std::uint32_t lineCount_ = 0;
+    const unsigned char* checkpoints_ = nullptr;  // where every so many lines start
     const unsigned char* groups_ = nullptr;
     std::string_view postings_;
 };

@@ -130,8 +130,10 @@ TEST_F(LineTableTest, DamagedTableIsRefused) {
         {"too few buckets", [](std::string& bytes) { bytes[16] = 32; }},
         {"path longer than the table", [](std::string& bytes) { bytes[23] = 0x7F; }},
         {"Rice parameter past a word", [](std::string& bytes) { bytes[24] = 32; }},
+        {"a line start past the end of the source",
+         [this](std::string& bytes) { bytes[32 + QFile::encodeName(path_).size() + 3] = 1; }},
         {"groups cut off",
-         [this](std::string& bytes) { bytes.resize(28 + QFile::encodeName(path_).size()); }},
+         [this](std::string& bytes) { bytes.resize(36 + QFile::encodeName(path_).size()); }},
     };
     for (const auto& [name, damage] : cases) {
         std::string bytes = valid;
