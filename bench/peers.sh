@@ -136,16 +136,22 @@ for build_run in 1 2 3; do
         sleep 0.01
     done
     gd_builds+=($((done_at - start)))
-    # Its full-text index follows in the background. The last build lets it finish (nothing
-    # changes on disk for ten seconds), for its size.
+    # Its full-text index follows in the background. The last build lets it finish, for its
+    # size: GoldenDict works on it in memory for up to a minute without writing anything, so it
+    # counts as done once its files have stayed the same, and it has used under 50 ms of CPU
+    # time (5 clock ticks), for three seconds.
     if ((build_run == 3)); then
-        last="" done_at=$(now_ms)
-        while (($(now_ms) - done_at < 10000 && $(now_ms) - start < 300000)); do
+        cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$gd/stat" 2>/dev/null || echo 0; }
+        last="" since=$(now_ms) ticks=$(cpu_ticks)
+        while (($(now_ms) - since < 3000 && $(now_ms) - start < 300000)); do
+            sleep 0.5
             state=$(find "$gd_index" -type f -printf '%s %p\n' | sort)
-            [[ $state != "$last" ]] && done_at=$(now_ms) last=$state
-            sleep 0.1
+            now_ticks=$(cpu_ticks)
+            if [[ $state != "$last" ]] || ((now_ticks - ticks >= 5)); then
+                since=$(now_ms) last=$state ticks=$now_ticks
+            fi
         done
-        gd_fts=$((done_at - start))
+        gd_fts=$((since - start))
     fi
     kill "$gd"
     wait "$gd" 2>/dev/null || true
