@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QTimer>
+#include <chrono>
 #include <utility>
 
 #include "app/busy_look.h"
@@ -30,6 +32,8 @@ namespace {
 using namespace settings;
 
 constexpr int kHandleWidth = 32;
+// After the first frame, when the output pane's fonts are loaded ahead of its first text.
+constexpr std::chrono::milliseconds kFontWarmUpDelay{300};
 
 QRect toRect(const panes::RectF& rect) {
     return {static_cast<int>(rect.left), static_cast<int>(rect.top), static_cast<int>(rect.width),
@@ -113,6 +117,10 @@ void frmMain::createChildren() {
     wiki_->setVisible(false);
     resultHold_ = new PaintHold({WebText1_[1], wb_->widget()}, this);
     busyLook_ = new BusyLook(*this, kAppTitle, this);
+    // Well after the first frame and the lookup of a selection taken at start.
+    connect(this, &frmMain::firstFrameShown, this, [output = WebText1_[1]] {
+        QTimer::singleShot(kFontWarmUpDelay, output, [output] { output->warmUpFonts(); });
+    });
     connect(resultHold_, &PaintHold::releasing, this, &frmMain::showHeldOutput);
 }
 
