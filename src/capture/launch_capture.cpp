@@ -14,8 +14,8 @@ namespace mirulex {
 namespace {
 
 // Ctrl+C to the application in front, which answers it in its own time; false when no key was
-// pressed. The clipboard is cleared only when all of it was saved: otherwise no key is pressed
-// and the clipboard is left as it is.
+// pressed. Keys are pressed only when all of the clipboard was saved: otherwise the clipboard is
+// left as it is.
 bool pressCopyKeys(host::Desktop& desktop, host::Clipboard& clipboard, LaunchCapture& capture) {
     host::ClipboardContent saved = clipboard.save();
     if (!saved.whole) {
@@ -23,7 +23,14 @@ bool pressCopyKeys(host::Desktop& desktop, host::Clipboard& clipboard, LaunchCap
         return false;
     }
     capture.savedClipboard = std::move(saved);
-    sClearClipboard(clipboard);
+    // Where the copy shows as a new owner the clipboard is watched, not emptied: a clipboard
+    // manager (weston's among them) puts its own copy back on an emptied clipboard, and that
+    // can land after the application's copy and replace it, or be taken for it.
+    if (clipboard.capabilities().reportsNewOwner) {
+        clipboard.watchForNewOwner();
+    } else {
+        sClearClipboard(clipboard);
+    }
     desktop.processPendingEvents();
     desktop.releaseModifiers(kModifierPatience);
     sPressKeys(desktop, kVirtualKeyControl, kVirtualKeyC, 0);

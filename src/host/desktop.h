@@ -168,8 +168,11 @@ class Clipboard {
     virtual void clear() = 0;
     // Replaces the content with the text; true when the clipboard then holds it.
     virtual bool setText(const QString& text) = 0;
-    // After clear(): waits up to `bound` for another program to put something on the clipboard;
-    // true when one did.
+    // Where new owners are reported: from now on, watches for another program to put something
+    // on the clipboard, and leaves what it holds as it is.
+    virtual void watchForNewOwner() = 0;
+    // After clear() or watchForNewOwner(): waits up to `bound` for another program to put
+    // something on the clipboard; true when one did.
     virtual bool waitForNewOwner(std::chrono::milliseconds bound) = 0;
     // The text selected in the window (on X11 the PRIMARY selection) when the application of
     // that window holds it; nothing otherwise.

@@ -35,7 +35,8 @@ const host::ClipboardContent kTextAndPicture = {{
     {"image/png", "image/png", 8, QByteArray("\x89PNG\r\n\x1a\n", 8)},
 }};
 
-// A clipboard that holds formats and tells whether a new owner came since it was cleared.
+// A clipboard that holds formats and tells whether a new owner came since it was cleared or
+// watched.
 class FakeClipboard : public host::Clipboard {
   public:
     explicit FakeClipboard(Journal& journal) : journal_(journal) {}
@@ -63,6 +64,10 @@ class FakeClipboard : public host::Clipboard {
     void clear() override {
         journal_.push_back(QStringLiteral("clear"));
         content = {};
+        newOwner_ = false;
+    }
+    void watchForNewOwner() override {
+        journal_.push_back(QStringLiteral("watch"));
         newOwner_ = false;
     }
     bool setText(const QString& text) override {
@@ -233,8 +238,9 @@ TEST_F(LaunchCaptureTest, CaptureRunsUnlessBootIsZero) {
 
         EXPECT_TRUE(capture.showWindow) << content.value_or("(no file)").constData();
         EXPECT_EQ(capture.strCopiedText, QStringLiteral("xyz"));
-        // The keys go out only once no modifier is held; the copy is awaited, bounded.
-        EXPECT_THAT(journal_, ElementsAre("selection", "save", "clear", "events",
+        // The clipboard is watched, not emptied; the keys go out only once no modifier is held;
+        // the copy is awaited, bounded.
+        EXPECT_THAT(journal_, ElementsAre("selection", "save", "watch", "events",
                                           "modifiers 500 ms", "key 11 down", "key 43 down",
                                           "key 43 up", "key 11 up", "wait 200 ms"))
             << content.value_or("(no file)").constData();

@@ -102,14 +102,11 @@ INSTANTIATE_TEST_SUITE_P(Peers, WaylandLaunchCapture,
 class XwaylandLaunchCapture : public testing::TestWithParam<PeerCase> {};
 
 // Run through Xwayland in a Wayland session (QT_QPA_PLATFORM=xcb), the program sees the X
-// applications as on X11: the selection of the one in front comes into the input pane.
+// applications as on X11: the selection of the one in front comes into the input pane. The Qt
+// peer sets no PRIMARY, so its selection comes by Ctrl+C; under weston, which puts its copy of
+// the clipboard back whenever the X clipboard is emptied, after the keeper case has given it one.
 TEST_P(XwaylandLaunchCapture, TakesTheSelectionOfTheXApplicationInFront) {
     const PeerCase& c = GetParam();
-    if (test::compositorName() == u"weston" && c.program == QStringLiteral(MIRULEX_QT_PEER)) {
-        // The Qt peer's selection is not PRIMARY, so this takes the copy by keys; on weston,
-        // once the keeper test before has left the clipboard with the keeper, nothing comes.
-        GTEST_SKIP() << "not yet mended: weston, a Qt X selection after a keeper hand-off";
-    }
     const QString selected = QStringLiteral("辞書 word");
     const CompositorClient peer(c.program, c.arguments, c.through, c.environment);
     ASSERT_TRUE(peer.showsText(selected)) << "the peer never showed its text";

@@ -133,14 +133,33 @@ TEST_F(OtherApplicationTest, ControlCCopiesTheSelectionOfTheWindowInFront) {
     EXPECT_TRUE(clipboardBecomes(kEditorText)) << fGetClipboardText(*clipboard_).toStdString();
 }
 
+// Emptied, or watched while it holds our text or the application's own earlier copy: a copy is
+// seen even when its owner already held the clipboard.
 TEST_F(OtherApplicationTest, NewOwnerIsSeenOnlyWhenTheApplicationCopies) {
-    sClearClipboard(*clipboard_);
-    EXPECT_FALSE(clipboard_->waitForNewOwner(std::chrono::milliseconds(100)));
+    struct Case {
+        const char* what;
+        bool emptied;
+        bool copiedBefore;
+    };
+    for (const Case& c : {Case{"emptied", true, false}, Case{"holding our text", false, false},
+                          Case{"holding the application's copy", false, true}}) {
+        if (c.emptied) {
+            sClearClipboard(*clipboard_);
+        } else {
+            ASSERT_TRUE(fSetClipboardText(*clipboard_, QStringLiteral("abc"), CF_UNICODETEXT));
+            if (c.copiedBefore) {
+                sPressKeys(*desktop_, kVirtualKeyControl, kVirtualKeyC, 0);
+                ASSERT_TRUE(clipboardBecomes(kEditorText)) << c.what;
+            }
+            clipboard_->watchForNewOwner();
+        }
+        EXPECT_FALSE(clipboard_->waitForNewOwner(std::chrono::milliseconds(100))) << c.what;
 
-    sPressKeys(*desktop_, kVirtualKeyControl, kVirtualKeyC, 0);
+        sPressKeys(*desktop_, kVirtualKeyControl, kVirtualKeyC, 0);
 
-    EXPECT_TRUE(clipboard_->waitForNewOwner(std::chrono::seconds(5)));
-    EXPECT_EQ(clipboard_->text(), kEditorText);
+        EXPECT_TRUE(clipboard_->waitForNewOwner(std::chrono::seconds(5))) << c.what;
+        EXPECT_EQ(clipboard_->text(), kEditorText) << c.what;
+    }
 }
 
 TEST_F(OtherApplicationTest, HeldModifiersDoNotTurnControlCIntoAnotherKey) {

@@ -16,6 +16,7 @@ class SystemClipboard final : public Clipboard {
     bool restore(const ClipboardContent& content) override;
     void clear() override;
     bool setText(const QString& text) override;
+    void watchForNewOwner() override {}
     bool waitForNewOwner(std::chrono::milliseconds /*bound*/) override { return false; }
     [[nodiscard]] std::optional<QString> selectionTextOf(WindowId /*window*/) const override {
         return std::nullopt;

@@ -13,6 +13,7 @@
 
 #include "ext-data-control-v1-client.h"
 #include "host/keeper/keeper_input.h"
+#include "host/wayland/connection.h"
 #include "wlr-data-control-unstable-v1-client.h"
 
 namespace mirulex::host::wayland {
@@ -86,11 +87,6 @@ std::string latin1ToUtf8(std::string_view latin1) {
     return utf8;
 }
 
-int remainingMs(Clock::time_point deadline) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    return static_cast<int>(std::clamp<long long>(left, 0, 60'000));
-}
-
 }  // namespace
 
 std::string encodeMimeData(const std::vector<MimeData>& formats) {
@@ -141,8 +137,8 @@ struct DataControl::State {
         unsigned changes = 0;
     };
 
-    wl_display* display = nullptr;
-    wl_registry* registry = nullptr;
+    // Closed after everything below.
+    Connection connection;
     wl_proxy* seat = nullptr;
     wl_proxy* manager = nullptr;
     wl_proxy* device = nullptr;
@@ -172,13 +168,6 @@ struct DataControl::State {
         }
         if (seat != nullptr) {
             wl_proxy_destroy(seat);
-        }
-        if (registry != nullptr) {
-            wl_registry_destroy(registry);
-        }
-        if (display != nullptr) {
-            wl_display_flush(display);
-            wl_display_disconnect(display);
         }
     }
     State() = default;
@@ -297,11 +286,6 @@ struct DataControl::State {
         void (*cancelled)(void*, wl_proxy*);
     };
     static constexpr SourceListener kSourceListener{&sourceSend, &sourceCancelled};
-
-    static void syncDone(void* data, wl_callback* /*callback*/, std::uint32_t /*serial*/) {
-        *static_cast<bool*>(data) = true;
-    }
-    static constexpr wl_callback_listener kSyncListener{&syncDone};
 };
 
 DataControl::DataControl(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -310,16 +294,10 @@ DataControl::~DataControl() = default;
 
 std::unique_ptr<DataControl> DataControl::connect(Clock::time_point deadline) {
     auto state = std::make_unique<State>();
-    state->display = wl_display_connect(nullptr);
-    if (state->display == nullptr) {
+    if (!state->connection.open(State::kRegistryListener, state.get(), deadline)) {
         return nullptr;
     }
-    state->registry = wl_display_get_registry(state->display);
-    wl_registry_add_listener(state->registry, &State::kRegistryListener, state.get());
     std::unique_ptr<DataControl> control(new DataControl(std::move(state)));
-    if (!control->roundTrip(deadline)) {
-        return nullptr;
-    }
     State& s = *control->state_;
     if (s.manager == nullptr || s.seat == nullptr) {
         return nullptr;
@@ -377,7 +355,7 @@ std::optional<std::string> DataControl::receive(Selection selection, const std::
                            nullptr, versionOf(state_->slot(selection).offer->proxy), 0,
                            mimeType.c_str(), pipeEnds[1]);
     close(pipeEnds[1]);
-    wl_display_flush(state_->display);
+    wl_display_flush(state_->connection.display());
     const int in = pipeEnds[0];
     std::string data;
     std::array<char, std::size_t{64} << 10> buffer{};
@@ -474,42 +452,19 @@ void DataControl::clear(Selection selection, Clock::time_point deadline) {
 }
 
 bool DataControl::roundTrip(Clock::time_point deadline) {
-    bool done = false;
-    wl_callback* const callback = wl_display_sync(state_->display);
-    wl_callback_add_listener(callback, &State::kSyncListener, &done);
-    const bool answered = dispatchUntil(deadline, [&] { return done; });
-    wl_callback_destroy(callback);
-    return answered;
+    return wayland::roundTrip(state_->connection.display(), deadline) && !state_->finished;
 }
 
 int DataControl::prepareWait() {
-    wl_display* const display = state_->display;
-    while (wl_display_prepare_read(display) != 0) {
-        if (wl_display_dispatch_pending(display) < 0) {
-            return -1;
-        }
-    }
-    if (wl_display_flush(display) < 0 && errno != EAGAIN) {
-        wl_display_cancel_read(display);
-        return -1;
-    }
-    return wl_display_get_fd(display);
+    return prepareRead(state_->connection.display());
 }
 
 bool DataControl::handleEvents(bool readable) {
-    wl_display* const display = state_->display;
-    if (readable) {
-        if (wl_display_read_events(display) < 0) {
-            return false;
-        }
-    } else {
-        wl_display_cancel_read(display);
-    }
-    return wl_display_dispatch_pending(display) >= 0 && !state_->finished;
+    return readEvents(state_->connection.display(), readable) && !state_->finished;
 }
 
 int DataControl::fd() const {
-    return wl_display_get_fd(state_->display);
+    return wl_display_get_fd(state_->connection.display());
 }
 
 void DataControl::drain() {
@@ -517,28 +472,9 @@ void DataControl::drain() {
 }
 
 bool DataControl::dispatchUntil(Clock::time_point deadline, const std::function<bool()>& done) {
-    if (wl_display_dispatch_pending(state_->display) < 0) {
-        return false;
-    }
-    while (!done()) {
-        const int fd = prepareWait();
-        if (fd < 0) {
-            return false;
-        }
-        pollfd wait{fd, POLLIN, 0};
-        const int ready = poll(&wait, 1, remainingMs(deadline));
-        if (!handleEvents(ready > 0 && (wait.revents & POLLIN) != 0)) {
-            return false;
-        }
-        if (ready == 0 && Clock::now() >= deadline) {
-            return done();
-        }
-        if (ready > 0 && (wait.revents & (POLLERR | POLLHUP)) != 0 &&
-            (wait.revents & POLLIN) == 0) {
-            return false;
-        }
-    }
-    return true;
+    const bool held = wayland::dispatchUntil(state_->connection.display(), deadline,
+                                             [&] { return state_->finished || done(); });
+    return held && !state_->finished;
 }
 
 }  // namespace mirulex::host::wayland

@@ -9,15 +9,13 @@
 #include <string_view>
 #include <vector>
 
-struct wl_display;
+#include "host/wayland/connection.h"
 
 // The seat's clipboard and primary selection through the compositor's data-control protocol
 // (ext-data-control-v1, else zwlr_data_control_manager_v1), on a connection of its own. Only
 // privileged clients get this protocol: wlroots compositors and KWin offer it, mutter and weston
 // do not. No Qt, so that the clipboard keeper that links it starts in a few milliseconds.
 namespace mirulex::host::wayland {
-
-using Clock = std::chrono::steady_clock;
 
 enum class Selection { clipboard, primary };
 

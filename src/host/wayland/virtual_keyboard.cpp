@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <linux/input-event-codes.h>
-#include <poll.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <wayland-client.h>
@@ -14,6 +13,7 @@
 #include <ctime>
 #include <string_view>
 
+#include "host/wayland/connection.h"
 #include "virtual-keyboard-unstable-v1-client.h"
 
 namespace mirulex::host::wayland {
@@ -74,58 +74,11 @@ std::uint32_t millisecondsNow() {
     return static_cast<std::uint32_t>(now.tv_sec * 1000 + now.tv_nsec / 1'000'000);
 }
 
-int remainingMs(VirtualKeyboard::Clock::time_point deadline) {
-    const auto left =
-        std::chrono::ceil<std::chrono::milliseconds>(deadline - VirtualKeyboard::Clock::now())
-            .count();
-    return static_cast<int>(std::clamp<long long>(left, 0, 60'000));
-}
-
-void syncDone(void* data, wl_callback* /*callback*/, std::uint32_t /*serial*/) {
-    *static_cast<bool*>(data) = true;
-}
-
-constexpr wl_callback_listener kSyncListener{&syncDone};
-
-// True once the compositor has handled every request sent so far, before the deadline; false
-// when the deadline passed or the connection broke (a protocol error ends it).
-bool roundTrip(wl_display* display, VirtualKeyboard::Clock::time_point deadline) {
-    bool done = false;
-    wl_callback* const callback = wl_display_sync(display);
-    wl_callback_add_listener(callback, &kSyncListener, &done);
-    bool broken = false;
-    while (!done && !broken) {
-        if (wl_display_prepare_read(display) != 0) {
-            broken = wl_display_dispatch_pending(display) < 0;
-            continue;
-        }
-        if (wl_display_flush(display) < 0 && errno != EAGAIN) {
-            wl_display_cancel_read(display);
-            broken = true;
-            break;
-        }
-        pollfd wait{wl_display_get_fd(display), POLLIN, 0};
-        const int ready = poll(&wait, 1, remainingMs(deadline));
-        if (ready > 0 && (wait.revents & POLLIN) != 0) {
-            broken = wl_display_read_events(display) < 0;
-        } else {
-            wl_display_cancel_read(display);
-            broken = ready < 0 && errno != EINTR;
-        }
-        broken = broken || wl_display_dispatch_pending(display) < 0;
-        if (!done && VirtualKeyboard::Clock::now() >= deadline) {
-            break;
-        }
-    }
-    wl_callback_destroy(callback);
-    return done && wl_display_get_error(display) == 0;
-}
-
 }  // namespace
 
 struct VirtualKeyboard::State {
-    wl_display* display = nullptr;
-    wl_registry* registry = nullptr;
+    // Closed after everything below.
+    Connection connection;
     wl_seat* seat = nullptr;
     zwp_virtual_keyboard_manager_v1* manager = nullptr;
     zwp_virtual_keyboard_v1* keyboard = nullptr;
@@ -147,13 +100,6 @@ struct VirtualKeyboard::State {
         }
         if (seat != nullptr) {
             wl_seat_destroy(seat);
-        }
-        if (registry != nullptr) {
-            wl_registry_destroy(registry);
-        }
-        if (display != nullptr) {
-            wl_display_flush(display);
-            wl_display_disconnect(display);
         }
     }
 
@@ -181,14 +127,8 @@ VirtualKeyboard::~VirtualKeyboard() = default;
 
 std::unique_ptr<VirtualKeyboard> VirtualKeyboard::connect(Clock::time_point deadline) {
     auto state = std::make_unique<State>();
-    state->display = wl_display_connect(nullptr);
-    if (state->display == nullptr) {
-        return nullptr;
-    }
-    state->registry = wl_display_get_registry(state->display);
-    wl_registry_add_listener(state->registry, &State::kRegistryListener, state.get());
-    if (!roundTrip(state->display, deadline) || state->seat == nullptr ||
-        state->manager == nullptr) {
+    if (!state->connection.open(State::kRegistryListener, state.get(), deadline) ||
+        state->seat == nullptr || state->manager == nullptr) {
         return nullptr;
     }
     return std::unique_ptr<VirtualKeyboard>(new VirtualKeyboard(std::move(state)));
@@ -269,11 +209,11 @@ void VirtualKeyboard::key(std::uint32_t code, bool down) {
         zwp_virtual_keyboard_v1_modifiers(s.keyboard, s.modifiers, 0, 0, 0);
     }
     // Sent now, so that a wait for the key's effect does not wait for the key itself.
-    wl_display_flush(s.display);
+    wl_display_flush(s.connection.display());
 }
 
 bool VirtualKeyboard::settle(Clock::time_point deadline) {
-    return roundTrip(state_->display, deadline);
+    return roundTrip(state_->connection.display(), deadline);
 }
 
 }  // namespace mirulex::host::wayland

@@ -103,6 +103,12 @@ bool WaylandClipboard::restore(const ClipboardContent& content) {
 
 void WaylandClipboard::clear() {
     control_->clear(Selection::clipboard, Clock::now() + kOwnerPatience);
+    watchForNewOwner();
+}
+
+void WaylandClipboard::watchForNewOwner() {
+    control_->drain();
+    watchedChanges_ = control_->changes(Selection::clipboard);
 }
 
 bool WaylandClipboard::setText(const QString& text) {
@@ -118,8 +124,10 @@ bool WaylandClipboard::setText(const QString& text) {
 }
 
 bool WaylandClipboard::waitForNewOwner(std::chrono::milliseconds bound) {
-    return control_->dispatchUntil(
-        Clock::now() + bound, [this] { return !control_->offered(Selection::clipboard).empty(); });
+    return control_->dispatchUntil(Clock::now() + bound, [this] {
+        return control_->changes(Selection::clipboard) != watchedChanges_ &&
+               !control_->offered(Selection::clipboard).empty();
+    });
 }
 
 bool WaylandClipboard::startKeeper(const ClipboardContent& content) {

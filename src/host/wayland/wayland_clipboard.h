@@ -32,6 +32,7 @@ class WaylandClipboard final : public Clipboard {
     bool restore(const ClipboardContent& content) override;
     void clear() override;
     bool setText(const QString& text) override;
+    void watchForNewOwner() override;
     bool waitForNewOwner(std::chrono::milliseconds bound) override;
     // A Wayland selection names no window.
     [[nodiscard]] std::optional<QString> selectionTextOf(WindowId /*window*/) const override {
@@ -46,6 +47,8 @@ class WaylandClipboard final : public Clipboard {
 
     std::unique_ptr<wayland::DataControl> control_;
     std::unique_ptr<QSocketNotifier> drain_;
+    // The clipboard's changes counted when the watch for a new owner began.
+    unsigned watchedChanges_ = 0;
     QString keeperProgram_;
 };
 

@@ -200,8 +200,14 @@ void X11Clipboard::clear() {
     Display* const display = connection_->get();
     const Time time = x11::serverTime(display, connection_->window, connection_->ownerDeadline());
     XSetSelectionOwner(display, connection_->clipboard, None, time);
-    // Owners are watched from the release on, until waitForNewOwner has seen one.
+    watchForNewOwner();
+}
+
+void X11Clipboard::watchForNewOwner() {
+    // Owners are watched from here on, until waitForNewOwner has seen one; what came before
+    // (our own release among it) is dropped.
     watchOwners(true);
+    Display* const display = connection_->get();
     XSync(display, False);
     while (XPending(display) > 0) {
         XEvent event;

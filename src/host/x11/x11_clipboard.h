@@ -32,6 +32,7 @@ class X11Clipboard final : public Clipboard {
     void clear() override;
     // As UTF8_STRING, text/plain;charset=utf-8 and, when Latin-1 can hold it, STRING.
     bool setText(const QString& text) override;
+    void watchForNewOwner() override;
     bool waitForNewOwner(std::chrono::milliseconds bound) override;
     // PRIMARY, when its owner is a window of the same X client as `window`.
     [[nodiscard]] std::optional<QString> selectionTextOf(WindowId window) const override;
