@@ -174,6 +174,10 @@ bool isAffixOnly(const QStringList& tags) {
                                         [](const QString& code) { return affixes.contains(code); });
 }
 
+bool isAffix(const QStringList& tags) {
+    return hasAny(tags, {"pref", "suf", "n-pref", "n-suf"});
+}
+
 bool isField(const QStringList& tags) {
     return hasAny(tags, {"comp", "math", "ling",   "med",  "anat",   "Buddh", "food", "sports",
                          "mahj", "sumo", "astron", "biol", "bot",    "zool",  "chem", "physics",

@@ -15,6 +15,9 @@ namespace mirulex::service::offline {
 // A sense of a prefix, suffix or counter only: not what a word alone means.
 [[nodiscard]] bool isAffixOnly(const QStringList& tags);
 
+// A prefix or a suffix, maybe a word as well: 大 of 大型.
+[[nodiscard]] bool isAffix(const QStringList& tags);
+
 // The sense belongs to a field: "comp", "anat", "sumo".
 [[nodiscard]] bool isField(const QStringList& tags);
 

@@ -42,12 +42,14 @@ struct Judged {
     qsizetype order;
     std::optional<int> frequency;
     bool expression = false;  // a set phrase or an interjection: またね, お願いします
+    bool affix = false;       // a prefix or suffix (大 of 大型), which builds compounds
 };
 
 struct Match {
     int level;
     bool inKana;
     bool expression;
+    bool affix;
 };
 
 // How well `entry` gives `english`; nullopt when none of its senses does.
@@ -84,7 +86,8 @@ std::optional<Match> matchOf(const EdictEntry& entry, const QString& english) {
                          : 0;
             level += isMarginal(sense.tags) ? kMarginal : 0;
             if (!best || level < best->level) {
-                best = Match{level, isUsuallyKana(sense.tags), isExpression(sense.tags)};
+                best = Match{level, isUsuallyKana(sense.tags), isExpression(sense.tags),
+                             isAffix(sense.tags)};
             }
         }
     }
@@ -107,6 +110,39 @@ int usageClass(const Judged& judged) {
                                           [&](int floor) { return *judged.frequency < floor; }));
 }
 
+// True when `compound` is `word` with kanji or katakana before or after it: 夜間 and 一晩 are
+// compounds of 夜 and 晩, 小さい is no compound of 小.
+bool isCompoundOf(const QString& compound, const QString& word) {
+    if (compound.size() <= word.size() || word.isEmpty()) {
+        return false;
+    }
+    const QString added = compound.startsWith(word) ? compound.mid(word.size())
+                          : compound.endsWith(word) ? compound.chopped(word.size())
+                                                    : QString();
+    return !added.isEmpty() && std::none_of(added.begin(), added.end(), [](QChar c) {
+        return c.script() == QChar::Script_Hiragana;
+    });
+}
+
+// A compound is the more specific word (夜間 "nighttime" of 夜): the word it is built on goes
+// as far as beside it when the dictionaries give it nearly as well and it is as usual.
+void preferSimpleWords(std::vector<Judged>& judged) {
+    constexpr int kNearly = 2;
+    for (Judged& word : judged) {
+        for (const Judged& compound : judged) {
+            if (compound.level < word.level && word.level <= compound.level + kNearly &&
+                word.level < kUnmatched && !word.affix &&
+                usageClass(word) <= usageClass(compound) &&
+                isCompoundOf(compound.shown, word.shown)) {
+                // Its score (level and class) then equals the compound's.
+                word.level = std::min(
+                    word.level,
+                    compound.level + kClassWeight * (usageClass(compound) - usageClass(word)));
+            }
+        }
+    }
+}
+
 int usage(const Judged& judged) {
     constexpr int kSenseWeight = 3;
     return judged.frequency.value_or(0) + kSenseWeight * static_cast<int>(judged.senses);
@@ -121,12 +157,14 @@ Judged judge(const QString& candidate, qsizetype order, const std::optional<QStr
         }
         bool inKana = false;
         bool expression = false;
+        bool affix = false;
         int level = 0;
         if (english) {
             const std::optional<Match> matched = matchOf(entry, *english);
             level = matched ? matched->level : kUnmatched;
             inKana = matched && matched->inKana;
             expression = matched && matched->expression;
+            affix = matched && matched->affix;
         } else {
             const bool everyday =
                 std::any_of(entry.senses.begin(), entry.senses.end(),
@@ -135,6 +173,7 @@ Judged judge(const QString& candidate, qsizetype order, const std::optional<QStr
             if (!entry.senses.empty()) {
                 inKana = isUsuallyKana(entry.senses.front().tags);
                 expression = isExpression(entry.senses.front().tags);
+                affix = isAffix(entry.senses.front().tags);
                 level += isRegister(entry.senses.front().tags) ? 1 : 0;
             }
         }
@@ -150,6 +189,7 @@ Judged judge(const QString& candidate, qsizetype order, const std::optional<QStr
             judged.level = level;
             judged.senses = entry.senses.size();
             judged.expression = expression;
+            judged.affix = affix;
             judged.shown = kana ? entry.reading : candidate;
         } else if (level == judged.level) {
             judged.senses = std::max(judged.senses, entry.senses.size());
@@ -193,6 +233,7 @@ QStringList orderEquivalents(const QStringList& candidates, const std::optional<
     for (qsizetype at = 0; at < candidates.size(); ++at) {
         judged.push_back(judge(candidates[at], at, key, lexicon));
     }
+    preferSimpleWords(judged);
     const bool phrase = key && key->contains(u' ');
     std::stable_sort(judged.begin(), judged.end(), [phrase](const Judged& a, const Judged& b) {
         // A word the dictionaries give only doubtfully, or mark as rare, stays behind however

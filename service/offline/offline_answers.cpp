@@ -124,7 +124,49 @@ const QHash<QString, QString>& irregularBases() {
                                         {"spent", "spend"},
                                         {"threw", "throw"},
                                         {"wore", "wear"},
-                                        {"woke", "wake"}};
+                                        {"woke", "wake"},
+                                        {"saw", "see"},
+                                        {"became", "become"},
+                                        {"felt", "feel"},
+                                        {"found", "find"},
+                                        {"fell", "fall"},
+                                        {"fallen", "fall"},
+                                        {"fled", "flee"},
+                                        {"bled", "bleed"},
+                                        {"fed", "feed"},
+                                        {"led", "lead"},
+                                        {"bred", "breed"},
+                                        {"fought", "fight"},
+                                        {"sought", "seek"},
+                                        {"dealt", "deal"},
+                                        {"dug", "dig"},
+                                        {"hid", "hide"},
+                                        {"hidden", "hide"},
+                                        {"tore", "tear"},
+                                        {"torn", "tear"},
+                                        {"struck", "strike"},
+                                        {"stuck", "stick"},
+                                        {"swept", "sweep"},
+                                        {"wept", "weep"},
+                                        {"hung", "hang"},
+                                        {"shook", "shake"},
+                                        {"shaken", "shake"},
+                                        {"froze", "freeze"},
+                                        {"frozen", "freeze"},
+                                        {"stole", "steal"},
+                                        {"stolen", "steal"},
+                                        {"blew", "blow"},
+                                        {"blown", "blow"},
+                                        {"drew", "draw"},
+                                        {"drawn", "draw"},
+                                        {"forgave", "forgive"},
+                                        {"forgiven", "forgive"},
+                                        {"lent", "lend"},
+                                        {"bent", "bend"},
+                                        {"sank", "sink"},
+                                        {"rang", "ring"},
+                                        {"swore", "swear"},
+                                        {"withdrew", "withdraw"}};
         for (const auto& pair : pairs) {
             table.insert(QString::fromLatin1(pair[0]), QString::fromLatin1(pair[1]));
         }
@@ -201,13 +243,16 @@ bool isEnglishPast(const QString& word) {
             QStringLiteral("does")};
         return !notVerbs.contains(lower);
     }
-    return lower.size() > 4 && lower.endsWith(QLatin1String("ed"));
+    // Four letters are a past too ("used", "tied"), but not "need" or "seed".
+    return lower.endsWith(QLatin1String("ed")) &&
+           (lower.size() > 4 || (lower.size() == 4 && !lower.endsWith(QLatin1String("eed"))));
 }
 
 // The words most of `sources` share, from the lists `wordsOf` gives each: "road, route, way"
-// all give 道. Ties go to the earlier source, then the earlier place in its list.
+// all give 道. A list's words vote alike, or `byPlace`, more the earlier it lists them. Ties go
+// to the earlier source, then the earlier place in its list.
 QStringList mostShared(const QStringList& sources,
-                       const std::function<QStringList(const QString&)>& wordsOf) {
+                       const std::function<QStringList(const QString&)>& wordsOf, bool byPlace) {
     constexpr qsizetype kSourcesAsked = 6;
     constexpr qsizetype kWordsPerSource = 3;
     struct Shared {
@@ -222,10 +267,11 @@ QStringList mostShared(const QStringList& sources,
             const auto known = std::find_if(shared.begin(), shared.end(), [&](const Shared& one) {
                 return one.word == words[at];
             });
+            const int vote = byPlace ? static_cast<int>(kWordsPerSource - at) : 1;
             if (known != shared.end()) {
-                ++known->votes;
+                known->votes += vote;
             } else {
-                shared.push_back({words[at], 1, source * kWordsPerSource + at});
+                shared.push_back({words[at], vote, source * kWordsPerSource + at});
             }
         }
     }
@@ -564,8 +610,8 @@ QStringList OfflineAnswers::frenchThroughEnglish(const QString& word) const {
          everydayGlosses(dictionary_->japaneseEntries(word), word, readingOf(word))) {
         english.append(glossCore(gloss));
     }
-    return mostShared(english,
-                      [this](const QString& one) { return dictionary_->englishToFrench(one); });
+    return mostShared(
+        english, [this](const QString& one) { return dictionary_->englishToFrench(one); }, false);
 }
 
 QString OfflineAnswers::japaneseToFrench(const QString& text) const {
@@ -590,6 +636,27 @@ QString OfflineAnswers::japaneseToFrench(const QString& text) const {
     });
 }
 
+QStringList OfflineAnswers::englishEquivalents(const QStringList& japanese,
+                                               const QString& english) const {
+    QStringList ordered = orderEquivalents(japanese, english, lexicon(), kEquivalentsShown);
+    // "look at": "at" only marks what the verb is aimed at, which a Japanese verb takes with を
+    // or に, so the verb's own everyday equivalent where the dictionaries give it for the
+    // phrase too (見る, not 眺める "gaze at").
+    static const QRegularExpression verbAt(QStringLiteral(R"(^(\p{L}+) at$)"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    if (const QRegularExpressionMatch match = verbAt.match(english); match.hasMatch()) {
+        const QString verb = QStringLiteral("to ") + match.captured(1).toLower();
+        const QStringList own =
+            orderEquivalents(dictionary_->englishToJapanese(verb), verb, lexicon(), 1);
+        if (!own.isEmpty() && japanese.contains(own.front())) {
+            ordered.removeAll(own.front());
+            ordered.prepend(own.front());
+            ordered = ordered.mid(0, kEquivalentsShown);
+        }
+    }
+    return ordered;
+}
+
 Lexicon OfflineAnswers::lexicon() const {
     return {[this](const QString& word) { return dictionary_->japaneseEntries(word); },
             [this](const QString& word) { return dictionary_->wordFrequency(word); }};
@@ -597,7 +664,6 @@ Lexicon OfflineAnswers::lexicon() const {
 
 QStringList OfflineAnswers::japaneseOfWord(const QString& word, bool french,
                                            bool* throughEnglish) const {
-    const Lexicon lexicon = this->lexicon();
     QStringList forms = wordForms(word, french);
     // "studied": the past of a common verb before the adjective the participle is too
     // (わざとらしい).
@@ -615,14 +681,7 @@ QStringList OfflineAnswers::japaneseOfWord(const QString& word, bool french,
         if (japanese.isEmpty()) {
             continue;
         }
-        if (!french) {
-            return orderEquivalents(japanese, form, lexicon, kEquivalentsShown);
-        }
-        // The French-Japanese lists are in no useful order: the everyday Japanese of the word's
-        // English equivalents comes first ("chien": dog, 犬 before 戌).
-        return agreeingFirst(orderEquivalents(japanese, std::nullopt, lexicon, japanese.size()),
-                             japaneseOfEnglish(dictionary_->frenchToEnglish(form)))
-            .mid(0, kEquivalentsShown);
+        return french ? frenchEquivalents(japanese, form) : englishEquivalents(japanese, form);
     }
     if (french) {
         for (const QString& form : forms) {
@@ -638,8 +697,34 @@ QStringList OfflineAnswers::japaneseOfWord(const QString& word, bool french,
     return {};
 }
 
-QStringList OfflineAnswers::japaneseOfEnglish(const QStringList& english) const {
-    return mostShared(english, [this](const QString& one) { return japaneseOfPhrase(one, false); });
+QStringList OfflineAnswers::frenchEquivalents(const QStringList& japanese,
+                                              const QString& french) const {
+    // The French-Japanese lists are in no useful order: the everyday Japanese of the word's
+    // English equivalents comes first ("chien": dog, 犬 before 戌). Only the order of the
+    // data's own words is at stake, so a word one English equivalent lists first counts
+    // more than one that two list third (merci: "thank you" ありがとう, ..., どうも; "thanks"
+    // お礼, 感謝, どうも).
+    QStringList ordered =
+        agreeingFirst(orderEquivalents(japanese, std::nullopt, lexicon(), japanese.size()),
+                      japaneseOfEnglish(dictionary_->frenchToEnglish(french), Votes::byPlace));
+    // A phrase of several words is a set phrase: a set phrase or an interjection answers it
+    // before a word of another kind (à bientôt: またね, not じゃあ "well then").
+    if (french.contains(u' ')) {
+        std::stable_partition(ordered.begin(), ordered.end(), [this](const QString& one) {
+            const std::vector<EdictEntry> entries = dictionary_->japaneseEntries(one);
+            return std::any_of(entries.begin(), entries.end(), [&one](const EdictEntry& entry) {
+                return (entry.headword == one || entry.reading == one) && entry.common &&
+                       !entry.senses.empty() && isExpression(entry.senses.front().tags);
+            });
+        });
+    }
+    return ordered.mid(0, kEquivalentsShown);
+}
+
+QStringList OfflineAnswers::japaneseOfEnglish(const QStringList& english, Votes votes) const {
+    return mostShared(
+        english, [this](const QString& one) { return japaneseOfPhrase(one, false); },
+        votes == Votes::byPlace);
 }
 
 QStringList OfflineAnswers::japaneseOfPhrase(const QString& text, bool french,
@@ -752,7 +837,12 @@ bool OfflineAnswers::isInfinitiveMarker(const QString& word, const QString& next
 }
 
 QString OfflineAnswers::verbBaseOf(const QString& word) const {
-    for (const QString& form : wordForms(word, false).mid(1)) {
+    // Every form but the word itself, an irregular base first: "found" is "find", though "to
+    // found" is a verb too.
+    QStringList forms = wordForms(word, false);
+    forms.removeAll(word.toLower());
+    forms.removeAll(word);
+    for (const QString& form : std::as_const(forms)) {
         if (!dictionary_->englishToJapanese(QStringLiteral("to ") + form).isEmpty()) {
             return form;
         }
@@ -788,12 +878,14 @@ QStringList OfflineAnswers::japaneseOfRun(const QString& run, const QString& fir
         const QStringList japanese =
             french ? dictionary_->frenchToJapanese(phrase) : dictionary_->englishToJapanese(phrase);
         if (!japanese.isEmpty()) {
-            return orderEquivalents(japanese,
-                                    french ? std::nullopt : std::optional<QString>(phrase),
-                                    lexicon(), kEquivalentsShown);
+            return french ? frenchEquivalents(japanese, phrase)
+                          : englishEquivalents(japanese, phrase);
         }
     }
-    return {};
+    // A French phrase the French-Japanese data lacks, through its English ("tout de suite":
+    // "at once", "immediately").
+    return french ? japaneseOfEnglish(dictionary_->frenchToEnglish(run)).mid(0, kEquivalentsShown)
+                  : QStringList{};
 }
 
 QString OfflineAnswers::toJapanese(const QString& text, bool french) const {

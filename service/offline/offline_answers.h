@@ -55,10 +55,19 @@ class OfflineAnswers final : public Answers {
     // says so.
     [[nodiscard]] QStringList japaneseOfWord(const QString& word, bool french,
                                              bool* throughEnglish = nullptr) const;
+    // `japanese`, the equivalents of an English word or phrase, everyday ones first.
+    [[nodiscard]] QStringList englishEquivalents(const QStringList& japanese,
+                                                 const QString& english) const;
+    // `japanese`, the equivalents of a French word or phrase, everyday ones first.
+    [[nodiscard]] QStringList frenchEquivalents(const QStringList& japanese,
+                                                const QString& french) const;
     // What the dictionaries tell about Japanese words, to order equivalents by.
     [[nodiscard]] Lexicon lexicon() const;
+    // How the English words' lists vote: each word alike, or more the earlier a list has it.
+    enum class Votes { alike, byPlace };
     // The Japanese most of the English words share.
-    [[nodiscard]] QStringList japaneseOfEnglish(const QStringList& english) const;
+    [[nodiscard]] QStringList japaneseOfEnglish(const QStringList& english,
+                                                Votes votes = Votes::alike) const;
     // A word or phrase, or the same without a leading article.
     [[nodiscard]] QStringList japaneseOfPhrase(const QString& text, bool french,
                                                bool* throughEnglish = nullptr) const;

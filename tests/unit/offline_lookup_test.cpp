@@ -88,6 +88,8 @@ INSTANTIATE_TEST_SUITE_P(
         WordCase{"MeatToJapanese", "英→日", QStringLiteral("meat"), QStringLiteral("肉、")},
         WordCase{"BreadToJapanese", "英→日", QStringLiteral("bread"), QStringLiteral("パン、")},
         WordCase{"MoneyToJapanese", "英→日", QStringLiteral("money"), QStringLiteral("金、")},
+        // The word before a compound of it that glosses the English better (夜間 "nighttime").
+        WordCase{"NightToJapanese", "英→日", QStringLiteral("night"), QStringLiteral("夜、")},
         // The verb before the interjection that is "come!" (さあ).
         WordCase{"ComeToJapanese", "英→日", QStringLiteral("come"), QStringLiteral("来る、")},
         // A note listing examples ("to take off (clothes, shoes, etc.)") narrows nothing; the
@@ -103,6 +105,9 @@ INSTANTIATE_TEST_SUITE_P(
                  QStringLiteral("ありがとう、")},
         WordCase{"PhraseWithOneWordMoreToJapanese", "英→日", QStringLiteral("see you"),
                  QStringLiteral("またね、")},
+        // "at" only marks the verb's object: the verb's own equivalent, not 眺める "gaze at".
+        WordCase{"VerbWithAtToJapanese", "英→日", QStringLiteral("look at"),
+                 QStringLiteral("見る、")},
         // A French phrase the data has in the plural.
         WordCase{"FrenchPhraseInThePluralToJapanese", "仏→日", QStringLiteral("salle de bain"),
                  QStringLiteral("浴室")},
@@ -151,6 +156,13 @@ INSTANTIATE_TEST_SUITE_P(
         // The French-Japanese data's own order checked against the word's English equivalents:
         // "chien" is "dog", so 犬 before the zodiac's 戌; "matin" is "morning", so 朝 before 午前.
         WordCase{"DogToJapanese", "仏→日", QStringLiteral("chien"), QStringLiteral("犬、")},
+        // A word its first English equivalent lists first ("thank you": ありがとう) before one that
+        // two list third (どうも).
+        WordCase{"ThanksToJapanese", "仏→日", QStringLiteral("merci"),
+                 QStringLiteral("ありがとう、")},
+        // A phrase is a set phrase: one before a word of another kind (じゃあ "well then").
+        WordCase{"FrenchSetPhraseToJapanese", "仏→日", QStringLiteral("à bientôt"),
+                 QStringLiteral("またね、")},
         WordCase{"MorningToJapanese", "仏→日", QStringLiteral("matin"), QStringLiteral("朝、")},
         // Headwords written with an apostrophe or a hyphen, as the data keys them.
         WordCase{"ElisionInsideToJapanese", "仏→日", QStringLiteral("aujourd'hui"),
@@ -158,7 +170,9 @@ INSTANTIATE_TEST_SUITE_P(
         WordCase{"HyphenatedToJapanese", "仏→日", QStringLiteral("week-end"),
                  QStringLiteral("週末")},
         // Neither French dictionary has it: through English, labelled so.
-        WordCase{"WaterToJapanese", "仏→日", QStringLiteral("eau"), QStringLiteral("水、")}),
+        WordCase{"WaterToJapanese", "仏→日", QStringLiteral("eau"), QStringLiteral("水、")},
+        WordCase{"FrenchPhraseThroughEnglishToJapanese", "仏→日", QStringLiteral("tout de suite"),
+                 QStringLiteral("すぐ、")}),
     [](const testing::TestParamInfo<WordCase>& test) { return test.param.name; });
 
 struct GlossCase {
@@ -217,10 +231,20 @@ INSTANTIATE_TEST_SUITE_P(
         GlossCase{"EnglishPastForms", "英→日", QStringLiteral("She ate and drank, then came home."),
                   QStringLiteral("She(彼女) ate(食べた) and(然して) drank(飲んだ), then(じゃ) came "
                                  "home(帰った).")},
+        // Pasts of four letters ("used": not 中古) and irregular ones whose form is a word or a
+        // verb of its own too ("saw", "found": not 開いた of "to found").
+        GlossCase{"EnglishShortAndIrregularPasts", "英→日",
+                  QStringLiteral("I saw a cat, used the car and found the key."),
+                  QStringLiteral("I(私) saw(見た) a cat(猫), used(使った) the car(車) and(然して) "
+                                 "found(見つけた) the key(鍵).")},
         GlossCase{"EnglishPhrases", "英→日",
                   QStringLiteral("Good morning. I am looking for the post office."),
                   QStringLiteral("Good morning(おはよう). I(私) am looking for(探している) the "
                                  "post office(郵便局).")},
+        GlossCase{"EnglishPhrasesOfGreetingAndVerb", "英→日",
+                  QStringLiteral("Thank you. She was looking at the moon."),
+                  QStringLiteral("Thank you(ありがとう). She(彼女) was looking at(見ていた) the "
+                                 "moon(月).")},
         // A participle that is an adjective of its own too is the common verb's past
         // (studied: not わざとらしい, "studied" as in deliberate).
         GlossCase{"EnglishParticipleOfACommonVerb", "英→日", QStringLiteral("I studied English."),
@@ -239,7 +263,13 @@ INSTANTIATE_TEST_SUITE_P(
                                  "dormir(眠る). J'ai(持つ) vu(見る) un chat(猫).")},
         // Words the French-Japanese data lacks, through their English equivalents.
         GlossCase{"FrenchThroughEnglish", "仏→日", QStringLiteral("L'eau de la route."),
-                  QStringLiteral("L'eau(水) de la route(道路).")}),
+                  QStringLiteral("L'eau(水) de la route(道路).")},
+        GlossCase{"FrenchPhraseThroughEnglish", "仏→日", QStringLiteral("Je viens tout de suite."),
+                  QStringLiteral("Je(私) viens(来る) tout de suite(すぐ).")},
+        // Phrases of a sentence are ordered as when they stand alone.
+        GlossCase{"FrenchPhrases", "仏→日", QStringLiteral("Bien sûr, au revoir et à bientôt !"),
+                  QStringLiteral("Bien sûr(もちろん), au revoir(さよなら) et(と) "
+                                 "à bientôt(またね)!")}),
     [](const testing::TestParamInfo<GlossCase>& test) { return test.param.name; });
 
 TEST_F(OfflineLookupTest, MarginalSensesAndAcronymsComeAfterTheEverydayOnes) {
