@@ -172,6 +172,9 @@ int main(int argc, char** argv) {
     SelectionWatcher watcher(
         *desktop, [&] { return static_cast<host::WindowId>(own.winId()); },
         [&](const QString& text) { written = text; });
+    // As the program runs it: following the changes that tell when a selection must be read.
+    watcher.setEnabled(true);
+    watcher.tm().disconnect();
 
     // The first read joins the accessibility bus; over the terminal it also finds that the
     // terminal's application is not on it, as the launch capture does with nothing copied.
@@ -226,6 +229,10 @@ int main(int argc, char** argv) {
         3000);
     const bool wordSeen = written == QStringLiteral("Some");
     measure("Firefox ESR, page, a word selected", *paragraph);
+    // The read itself, which a tick after a change costs.
+    watcher.setEnabled(false);
+    measure("the same, read on every tick (not following)", *paragraph);
+    watcher.setEnabled(true);
     chromium->activate(QStringLiteral("Chromium"));
     measure("Chromium, no page (about:blank)", kOnChromiumPage);
     gtk.activate(QStringLiteral("GTK peer"));

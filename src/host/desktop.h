@@ -94,8 +94,9 @@ class Desktop {
     // The text selected in the focused object of the active window, read without keys and
     // without the clipboard; nothing when nothing is selected there or the desktop cannot tell.
     [[nodiscard]] virtual std::optional<QString> activeSelection() = 0;
-    // Starts or stops following changes of the active window's selection. Only a desktop that
-    // has selectionChanges follows them.
+    // Starts or stops following changes of the active window's selection: a desktop that has
+    // selectionChanges tells them (changedActiveSelection); one that has windows reads a
+    // document's selection again only after one (documentSelection).
     virtual void followActiveSelection(bool /*on*/) {}
     // While followed: the selection of the active window of another application than the
     // program, when the active window, its focused object or its selection changed since the

@@ -7,7 +7,9 @@
 namespace mirulex::test {
 
 // A page with a frame that answers keys by selecting: 1 a word, 2 a Japanese word, 3 a word and a
-// word in the frame, 0 nothing. The page's title is "Watched page"; bodyStyle styles its body.
+// word in the frame, 4 a word of a paragraph it first puts before the others' (the marks of the
+// page's paragraphs move), 0 nothing. The page's title is "Watched page"; bodyStyle styles its
+// body.
 inline std::map<std::string, std::string> selectingPages(std::string_view bodyStyle = {}) {
     const std::string body =
         bodyStyle.empty() ? "<body>" : "<body style=\"" + std::string(bodyStyle) + "\">";
@@ -35,6 +37,15 @@ document.addEventListener('keydown', event => {
   if (event.key === '1') select(document, 'words', 'First');
   if (event.key === '2') select(document, 'words', '日本語の単語');
   if (event.key === '3') { select(document, 'words', 'First'); select(frame, 'inner', 'framed'); }
+  if (event.key === '4') {
+    if (!document.getElementById('added')) {
+      const added = document.createElement('p');
+      added.id = 'added';
+      added.textContent = 'Inserted words';
+      document.getElementById('words').before(added);
+    }
+    select(document, 'added', 'Inserted');
+  }
 });
 </script></body></html>)"},
         {"/frame",

@@ -132,7 +132,9 @@ TEST(WaylandWatcher, SelectionOfTheActiveWindowReachesThePaneAndOurOwnIsIgnored)
             {"1", QStringLiteral("First"), before},
             {"2", QStringLiteral("日本語の単語"), QStringLiteral("First")},
             {"3", QStringLiteral("framed"), QStringLiteral("日本語の単語")},  // the frame's wins
-            {"0", {}, QStringLiteral("framed")},  // nothing selected empties it
+            // A paragraph put where the last selection's was: not taken for that one.
+            {"4", QStringLiteral("Inserted"), QStringLiteral("framed")},
+            {"0", {}, QStringLiteral("Inserted")},  // nothing selected empties it
         };
         for (const Case& c : cases) {
             if (c.expected.isEmpty() && !browser.tellsOfRemoval) {

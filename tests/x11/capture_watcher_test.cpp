@@ -87,8 +87,9 @@ TEST_F(WatcherTest, SelectionInTheBrowserInFrontReachesThePane) {
     const std::vector<Case> cases = {
         {"1", QStringLiteral("First")},
         {"2", QStringLiteral("日本語の単語")},
-        {"3", QStringLiteral("framed")},  // the frame's selection wins over the top one
-        {"0", QString()},                 // nothing selected empties the pane
+        {"3", QStringLiteral("framed")},    // the frame's selection wins over the top one
+        {"4", QStringLiteral("Inserted")},  // a paragraph put where the last one's was
+        {"0", QString()},                   // nothing selected empties the pane
     };
     for (const auto& [name, browser, place] :
          {std::tuple{"Firefox ESR", &peers_->firefox(), kFirefoxPlace},

@@ -48,6 +48,7 @@ void ChangeEvents::listen(bool on) {
         }
     }
     changes_ = {.everywhere = true, .sources = {}};
+    ++generation_;
 }
 
 ChangeEvents::Changes ChangeEvents::take() {
@@ -64,15 +65,17 @@ void ChangeEvents::onEvent(AtspiEvent* event, void* self) {
 // Takes nothing from the bus: the event may come from the program's own window, whose answers
 // would come from this very thread.
 void ChangeEvents::note(AtspiEvent* event) {
-    const bool focusLost =
-        std::strcmp(event->type, "object:state-changed:focused") == 0 && event->detail1 == 0;
+    const bool focus = std::strcmp(event->type, "object:state-changed:focused") == 0;
+    const bool focusLost = focus && event->detail1 == 0;
+    ++generation_;
     AtspiAccessible* const source = event->source;
     if (focusLost || source == nullptr || source->parent.app == nullptr ||
         source->parent.app->bus_name == nullptr) {
         return;
     }
     const bool moved = std::strcmp(event->type, "object:text-selection-changed") != 0;
-    add(source->parent.app->bus_name, {.source = share(source), .moved = moved}, true);
+    add(source->parent.app->bus_name, {.source = share(source), .moved = moved, .focused = focus},
+        true);
 }
 
 void ChangeEvents::keep(const std::string& bus, Change change) {
@@ -87,6 +90,7 @@ void ChangeEvents::add(const std::string& bus, Change change, bool newer) {
     if (!added) {
         if (newer) {
             entry->second.source = std::move(change.source);
+            entry->second.focused = change.focused;
         }
         entry->second.moved = entry->second.moved || change.moved;
     }

@@ -32,6 +32,9 @@ class ChangeEvents {
         // focus or a document of it loaded: where its selection is read may have moved. Without
         // it, only selections changed.
         bool moved = false;
+        // The source is the object that took the focus last: where the application's selection
+        // is read, without searching its active top-level for it.
+        bool focused = false;
     };
     struct Changes {
         // Every application may have changed (listening just started, or too many changed).
@@ -41,6 +44,9 @@ class ChangeEvents {
         [[nodiscard]] bool empty() const { return !everywhere && sources.empty(); }
     };
     [[nodiscard]] bool pending() const { return !changes_.empty(); }
+    // Counts the events noted (and the starts of listening): what was read when it was the
+    // same is unchanged, whoever took the changes in between.
+    [[nodiscard]] unsigned long generation() const { return generation_; }
     [[nodiscard]] Changes take();
     // Keeps a change taken but not read yet for the next take(), merged with any newer one.
     void keep(const std::string& bus, Change change);
@@ -53,6 +59,7 @@ class ChangeEvents {
 
     AtspiEventListener* listener_ = nullptr;
     Changes changes_;
+    unsigned long generation_ = 0;
 };
 
 }  // namespace mirulex::host::atspi

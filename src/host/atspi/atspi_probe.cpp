@@ -5,7 +5,9 @@
 
 #include <QElapsedTimer>
 #include <QRect>
+#include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -13,17 +15,14 @@
 #include "core/logging.h"
 #include "host/atspi/atspi_change_events.h"
 #include "host/atspi/atspi_objects.h"
+#include "host/atspi/atspi_query.h"
+#include "host/atspi/atspi_selection.h"
 
 namespace mirulex::host {
 namespace {
 
 using std::chrono::milliseconds;
 
-// One call may wait this long for its answer (libatspi may wait twice as long on an application
-// that does not answer), one query this long in all: with the one call that may still be
-// waiting when the budget runs out, a query ends within a second.
-constexpr int kCallTimeoutMs = 300;
-constexpr qint64 kQueryBudgetMs = 350;
 // An application that let a call time out is not asked again for this long.
 constexpr qint64 kHungPauseMs = 5000;
 // An application that answered in time but used up a query's budget is read again after this
@@ -35,16 +34,21 @@ constexpr qint64 kDocumentLifeMs = 5000;
 constexpr qint64 kNoDocumentLifeMs = 2000;
 // A process that has no application on the bus is looked for again after this long.
 constexpr qint64 kAbsentLifeMs = 2000;
+// A document's selection read while changes are followed is taken as it stands, while no event
+// came, for this long.
+constexpr qint64 kUnchangedSelectionLifeMs = 500;
 // The search of every application for the active window's selection.
 constexpr qint64 kActiveSearchBudgetMs = 800;
 // Bounds on a walk through another application's tree.
-constexpr int kMaxDepth = 32;
 constexpr int kMaxChildren = 256;
 constexpr int kMaxWalkedObjects = 2000;
-constexpr int kMaxTextChars = 0x7FFF;
-constexpr QChar kEmbeddedObject(u'\xFFFC');
 
+using atspi::kCallTimeoutMs;
+using atspi::kEmbeddedObject;
+using atspi::kMaxDepth;
+using atspi::kMaxTextChars;
 using atspi::Object;
+using atspi::Query;
 using atspi::Ref;
 using atspi::share;
 
@@ -53,53 +57,6 @@ QString takeString(gchar* text) {
     g_free(text);
     return result;
 }
-
-// One query: its time budget, and whether a call has failed, after which every further call is
-// skipped. A failed call leaves its error here.
-class Query {
-  public:
-    Query() { clock_.start(); }
-    ~Query() { clearError(); }
-    Q_DISABLE_COPY_MOVE(Query)
-
-    [[nodiscard]] bool ok() const { return !failed_ && clock_.elapsed() < kQueryBudgetMs; }
-    [[nodiscard]] bool failed() const { return failed_; }
-    [[nodiscard]] bool timedOut() const { return timedOut_; }
-
-    // The error slot of the next call; check() reads it.
-    GError** slot() {
-        clearError();
-        callClock_.start();
-        return &error_;
-    }
-    // True when the last call succeeded. A call left unanswered may come back after twice its
-    // time-out and without an error, so a call that outlived its time-out fails too. A slow
-    // answer inside it (a browser's first walk of its tree) is still an answer: taking it for a
-    // hang would ignore that application for seconds.
-    bool check() {
-        const bool unanswered = callClock_.elapsed() > kCallTimeoutMs;
-        if (error_ != nullptr || unanswered) {
-            failed_ = true;
-            timedOut_ = timedOut_ || unanswered;
-            clearError();
-        }
-        return !failed_;
-    }
-
-  private:
-    void clearError() {
-        if (error_ != nullptr) {
-            g_error_free(error_);
-            error_ = nullptr;
-        }
-    }
-
-    QElapsedTimer clock_;
-    QElapsedTimer callClock_;
-    GError* error_ = nullptr;
-    bool failed_ = false;
-    bool timedOut_ = false;
-};
 
 Object childAt(Query& query, AtspiAccessible* parent, int index) {
     if (!query.ok()) {
@@ -230,80 +187,6 @@ std::optional<QString> contentsOf(Query& query, AtspiAccessible* object) {
     return contents;
 }
 
-// Objects embedded in a text that stand on lines of their own.
-bool isBlock(AtspiRole role) {
-    switch (role) {
-        case ATSPI_ROLE_LINK:
-        case ATSPI_ROLE_IMAGE:
-        case ATSPI_ROLE_STATIC:
-        case ATSPI_ROLE_TEXT:
-        case ATSPI_ROLE_PUSH_BUTTON:
-            return false;
-        default:
-            return true;
-    }
-}
-
-QString selectedText(Query& query, AtspiAccessible* object, int depth);
-
-// The selected part of an object embedded in a selection: its own selection, or all of it
-// when the selection covers it whole.
-QString embeddedSelection(Query& query, AtspiAccessible* object, int depth) {
-    QString selected = selectedText(query, object, depth);
-    if (selected.isEmpty()) {
-        selected = contentsOf(query, object).value_or(QString());
-    }
-    return selected;
-}
-
-// The text of the object's selections, with each embedded object replaced by its selected text.
-QString selectedText(Query& query, AtspiAccessible* object, int depth) {
-    const Ref<AtspiText> text(atspi_accessible_get_text_iface(object));
-    if (!text || depth > kMaxDepth || !query.ok()) {
-        return {};
-    }
-    const int selections = atspi_text_get_n_selections(text.get(), query.slot());
-    if (!query.check()) {
-        return {};
-    }
-    const Ref<AtspiHypertext> hypertext(atspi_accessible_get_hypertext_iface(object));
-    QString result;
-    for (int index = 0; index < selections && query.ok(); ++index) {
-        AtspiRange* const range = atspi_text_get_selection(text.get(), index, query.slot());
-        const int start = range != nullptr ? range->start_offset : 0;
-        const int end = range != nullptr ? std::min(range->end_offset, start + kMaxTextChars) : 0;
-        g_free(range);
-        if (!query.check()) {
-            return {};
-        }
-        const QString part = textOf(query, object, start, end);
-        for (qsizetype offset = 0; offset < part.size() && query.ok(); ++offset) {
-            if (part.at(offset) != kEmbeddedObject || !hypertext) {
-                result += part.at(offset);
-                continue;
-            }
-            const int link = atspi_hypertext_get_link_index(
-                hypertext.get(), start + static_cast<int>(offset), query.slot());
-            const Ref<AtspiHyperlink> hyperlink(
-                query.check() && link >= 0
-                    ? atspi_hypertext_get_link(hypertext.get(), link, query.slot())
-                    : nullptr);
-            const Object embedded(query.check() && hyperlink
-                                      ? atspi_hyperlink_get_object(hyperlink.get(), 0, query.slot())
-                                      : nullptr);
-            if (!query.check() || !embedded) {
-                continue;
-            }
-            const bool block = isBlock(atspi_accessible_get_role(embedded.get(), query.slot()));
-            if (block && !result.isEmpty() && !result.endsWith(u'\n')) {
-                result += u'\n';
-            }
-            result += embeddedSelection(query, embedded.get(), depth + 1);
-        }
-    }
-    return result;
-}
-
 // The objects of the role below the object, in document order; all of them when count is 0.
 std::vector<Object> objectsBelow(Query& query, AtspiAccessible* object, AtspiRole role,
                                  int count = 0) {
@@ -430,19 +313,39 @@ SelectionHome homeOf(Query& query, AtspiAccessible* focused) {
     return home;
 }
 
-// What the home holds selected. A read cut short gives nothing rather than part of it.
-std::optional<ActiveSelection> readHome(Query& query, const SelectionHome& home) {
+QString selectedText(Query& query, AtspiAccessible* object, atspi::SelectionMemory& memory,
+                     AtspiAccessible* hint = nullptr) {
+    return atspi::selectedTexts(query, {object}, memory, hint).front();
+}
+
+// The selections of a document and of the frames in it, read together.
+DocumentSelection documentSelectionOf(Query& query, const Object& top,
+                                      const std::vector<Object>& frames,
+                                      atspi::SelectionMemory& memory,
+                                      AtspiAccessible* hint = nullptr) {
+    std::vector<AtspiAccessible*> objects{top.get()};
+    for (const Object& frame : frames) {
+        objects.push_back(frame.get());
+    }
+    std::vector<QString> texts = atspi::selectedTexts(query, objects, memory, hint);
+    DocumentSelection selection{.top = std::move(texts.front()), .frames = {}};
+    std::move(texts.begin() + 1, texts.end(), std::back_inserter(selection.frames));
+    return selection;
+}
+
+// What the home holds selected, read beside the hint (the object the change came from). A read
+// cut short gives nothing rather than part of it.
+std::optional<ActiveSelection> readHome(Query& query, const SelectionHome& home,
+                                        atspi::SelectionMemory& memory,
+                                        AtspiAccessible* hint = nullptr) {
     std::optional<ActiveSelection> found;
     if (home.field) {
         found = ActiveSelection{.document = std::nullopt,
-                                .field = selectedText(query, home.field.get(), 0)};
+                                .field = selectedText(query, home.field.get(), memory, hint)};
     } else if (home.document) {
-        DocumentSelection selection{.top = selectedText(query, home.document.get(), 0),
-                                    .frames = {}};
-        for (const Object& frame : home.frames) {
-            selection.frames.push_back(selectedText(query, frame.get(), 0));
-        }
-        found = ActiveSelection{.document = std::move(selection), .field = {}};
+        found = ActiveSelection{
+            .document = documentSelectionOf(query, home.document, home.frames, memory, hint),
+            .field = {}};
     }
     return query.ok() ? found : std::nullopt;
 }
@@ -484,6 +387,7 @@ struct AtspiProbe::State {
     // The changes the active selection is read after, and the process behind each bus name
     // that sent one (asked of the bus itself, never of the application).
     atspi::ChangeEvents changes;
+    atspi::SelectionMemory memory;
     qint64 desktopPid = 0;
     std::map<std::string, qint64> busPids;
     // The application whose active top-level's selection was read last, and where: while only
@@ -505,6 +409,14 @@ struct AtspiProbe::State {
         std::vector<Object> frames;
     };
     Documents documents;
+    // While changes are followed: the last selection read of the documents, and the count of
+    // events then.
+    struct DocumentRead {
+        DocumentSelection selection;
+        unsigned long generation = 0;
+        QElapsedTimer age;
+    };
+    std::optional<DocumentRead> documentRead;
 
     bool join() { return busReachable(); }
 
@@ -725,18 +637,31 @@ std::optional<DocumentSelection> AtspiProbe::documentSelection(const Target& tar
     if (state_->isPaused(target.pid) || !state_->join()) {
         return std::nullopt;
     }
+    // While changes are followed, a selection that no event can have changed is not read again
+    // for a while. An application that tells of no change (Chromium, when a page drops its
+    // selection) is read again after that while.
+    auto& last = state_->documentRead;
+    const bool known = state_->documentsKnown(target);
+    if (known && last && state_->changes.listening() &&
+        last->generation == state_->changes.generation() &&
+        !last->age.hasExpired(kUnchangedSelectionLifeMs)) {
+        return last->selection;
+    }
+    last.reset();
+    const unsigned long generation = state_->changes.generation();
     Query query;
-    if (!state_->documentsKnown(target)) {
+    if (!known) {
         state_->findDocuments(query, target, point);
     }
     std::optional<DocumentSelection> selection;
     if (const Object& top = state_->documents.top; top && query.ok()) {
-        selection = DocumentSelection{.top = selectedText(query, top.get(), 0), .frames = {}};
-        for (const Object& frame : state_->documents.frames) {
-            selection->frames.push_back(selectedText(query, frame.get(), 0));
-        }
+        selection = documentSelectionOf(query, top, state_->documents.frames, state_->memory);
     }
     state_->settle(query, target.pid);
+    if (selection && query.ok()) {
+        last = State::DocumentRead{.selection = *selection, .generation = generation, .age = {}};
+        last->age.start();
+    }
     return query.failed() ? std::nullopt : selection;
 }
 
@@ -766,7 +691,8 @@ std::optional<QString> AtspiProbe::activeSelection(qint64 ownPid) {
                 continue;
             }
             const Object focused = focusedBelow(query, frame.get());
-            const QString selected = focused ? selectedText(query, focused.get(), 0) : QString();
+            const QString selected =
+                focused ? selectedText(query, focused.get(), state_->memory) : QString();
             if (active) {
                 state_->settle(query, pid);
                 return selected.isEmpty() ? std::nullopt : std::optional<QString>(selected);
@@ -797,7 +723,12 @@ std::optional<ActiveSelection> AtspiProbe::changedActiveSelection(qint64 ownPid)
     atspi::ChangeEvents::Changes changes = state_->changes.take();
     // Changes in the program's own windows and the compositor's are none of the watcher's; a
     // paused application's are read once it may be asked again, unless it changes again before.
-    std::vector<std::pair<qint64, Object>> sources;
+    struct Source {
+        qint64 pid = 0;
+        Object object;
+        bool focused = false;
+    };
+    std::vector<Source> sources;
     bool moved = changes.everywhere;
     for (auto& [bus, change] : changes.sources) {
         const qint64 pid = state_->pidOfBus(bus, change.source.get());
@@ -809,17 +740,19 @@ std::optional<ActiveSelection> AtspiProbe::changedActiveSelection(qint64 ownPid)
             continue;
         }
         moved = moved || change.moved;
-        sources.emplace_back(pid, std::move(change.source));
+        sources.push_back(
+            {.pid = pid, .object = std::move(change.source), .focused = change.focused});
     }
     if (!changes.everywhere && sources.empty()) {
         return std::nullopt;
     }
     // Only the selection changed where the last one was read: read it there again.
     if (auto& followed = state_->followed; followed && !moved && sources.size() == 1 &&
-                                           sources.front().first == followed->pid &&
+                                           sources.front().pid == followed->pid &&
                                            !followed->age.hasExpired(kDocumentLifeMs)) {
         Query query;
-        std::optional<ActiveSelection> read = readHome(query, followed->home);
+        std::optional<ActiveSelection> read =
+            readHome(query, followed->home, state_->memory, sources.front().object.get());
         const qint64 pid = followed->pid;
         if (!query.ok()) {
             followed.reset();
@@ -830,31 +763,54 @@ std::optional<ActiveSelection> AtspiProbe::changedActiveSelection(qint64 ownPid)
     state_->followed.reset();
     QElapsedTimer clock;
     clock.start();
-    std::vector<std::pair<qint64, Object>> applications;
+    // Each application to read, with the object that took its focus when an event named it:
+    // its active top-level is not searched then.
+    struct Candidate {
+        qint64 pid = 0;
+        Object application;
+        Object focused;
+    };
+    std::vector<Candidate> candidates;
     if (changes.everywhere) {
-        applications = state_->otherApplications(ownPid);
-    }
-    for (auto& [pid, source] : sources) {
-        Query query;
-        Object application(atspi_accessible_get_application(source.get(), query.slot()));
-        if (query.check() && application) {
-            applications.emplace_back(pid, std::move(application));
+        for (auto& [pid, application] : state_->otherApplications(ownPid)) {
+            candidates.push_back(
+                {.pid = pid, .application = std::move(application), .focused = {}});
         }
-        state_->settle(query, pid);
     }
-    for (const auto& [pid, application] : applications) {
+    for (Source& source : sources) {
+        if (source.focused) {
+            candidates.push_back(
+                {.pid = source.pid, .application = {}, .focused = std::move(source.object)});
+            continue;
+        }
+        Query query;
+        Object application(atspi_accessible_get_application(source.object.get(), query.slot()));
+        if (query.check() && application) {
+            candidates.push_back(
+                {.pid = source.pid, .application = std::move(application), .focused = {}});
+        }
+        state_->settle(query, source.pid);
+    }
+    // The application that took the focus is the one in front; the others (one that lost its
+    // active top-level) are searched only when it is not.
+    std::stable_partition(candidates.begin(), candidates.end(),
+                          [](const Candidate& candidate) { return bool(candidate.focused); });
+    for (const Candidate& candidate : candidates) {
         if (clock.hasExpired(kActiveSearchBudgetMs)) {
             break;
         }
         Query query;
-        FrameRead found = readActiveFrame(query, application.get());
-        std::optional<ActiveSelection> read = readHome(query, found.home);
+        FrameRead found =
+            candidate.focused
+                ? FrameRead{.active = true, .home = homeOf(query, candidate.focused.get())}
+                : readActiveFrame(query, candidate.application.get());
+        std::optional<ActiveSelection> read = readHome(query, found.home, state_->memory);
         if (found.active && query.ok()) {
             state_->followed =
-                State::Followed{.pid = pid, .home = std::move(found.home), .age = {}};
+                State::Followed{.pid = candidate.pid, .home = std::move(found.home), .age = {}};
             state_->followed->age.start();
         }
-        state_->settleWatch(query, pid);
+        state_->settleWatch(query, candidate.pid);
         if (found.active) {
             return read;
         }

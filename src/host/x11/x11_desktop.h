@@ -43,6 +43,8 @@ class X11Desktop final : public Desktop {
                                                                      QPoint screenPoint) override;
     // Not asked here: the PRIMARY selection of the window in front answers the same question.
     [[nodiscard]] std::optional<QString> activeSelection() override { return std::nullopt; }
+    // The changes followed spare reading a document's selection again while none came.
+    void followActiveSelection(bool on) override { atspi_.followActiveSelection(on); }
     // Sets org.a11y.Status IsEnabled on the session bus, until the desktop is destroyed.
     void switchOnAccessibility() override;
     // By the window's WM_CLASS, else by an object of role terminal in its application.
