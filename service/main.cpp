@@ -29,6 +29,7 @@
 #include "offline/offline_answers.h"
 #include "request_guard.h"
 #include "service_options.h"
+#include "service_server.h"
 #include "stop_signal.h"
 #include "translation_pages.h"
 #include "wiki_pages.h"
@@ -38,10 +39,9 @@ namespace {
 using namespace mirulex::service;
 
 constexpr std::size_t largestRequestBody = std::size_t{8} * 1024 * 1024;
-// Idle keep-alive connections each hold a worker, so there are plenty, and they are let go
-// soon: a stopping server waits for them.
+// Idle kept connections each hold a worker, so there are plenty: a few of our own user's for
+// minutes, any other for a second.
 constexpr std::size_t workerThreads = 32;
-constexpr time_t keepAliveSeconds = 1;
 
 sigset_t stopSignals() {
     sigset_t set;
@@ -153,11 +153,10 @@ int run(const ServiceOptions& options) {
     // service must make itself is slower so, and leaves little behind.)
     mallopt(M_ARENA_MAX, 2);
     StopSignal stop;
-    httplib::Server server;
+    ServiceServer server;
     server.new_task_queue = [] {
         return std::make_unique<httplib::ThreadPool>(workerThreads).release();
     };
-    server.set_keep_alive_timeout(keepAliveSeconds);
     // A client that keeps its connection alive would otherwise wait out a delayed acknowledgement
     // before each answer's last segment.
     server.set_tcp_nodelay(true);

@@ -9,20 +9,6 @@
 namespace mirulex::service {
 namespace {
 
-bool fromOurUser(const httplib::Request& request) {
-    const auto peer = host::parseTcpAddress(QString::fromStdString(request.remote_addr));
-    const auto self = host::parseTcpAddress(QString::fromStdString(request.local_addr));
-    if (!peer || !self || request.remote_port < 0 || request.local_port < 0) {
-        return false;
-    }
-    // The peer's end of the connection is a socket of this machine: its row names its owner.
-    const auto peerPort = static_cast<std::uint16_t>(request.remote_port);
-    const auto selfPort = static_cast<std::uint16_t>(request.local_port);
-    const auto owner = host::connectionOwner(host::tcpConnection(*peer, peerPort, *self, selfPort),
-                                             *peer, peerPort, *self, selfPort);
-    return owner == host::currentUid();
-}
-
 std::string lowered(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -30,6 +16,21 @@ std::string lowered(std::string text) {
 }
 
 }  // namespace
+
+bool isOurUsersConnection(const std::string& peerAddress, int peerPort,
+                          const std::string& selfAddress, int selfPort) {
+    const auto peer = host::parseTcpAddress(QString::fromStdString(peerAddress));
+    const auto self = host::parseTcpAddress(QString::fromStdString(selfAddress));
+    if (!peer || !self || peerPort < 0 || selfPort < 0) {
+        return false;
+    }
+    // The peer's end of the connection is a socket of this machine: its row names its owner.
+    const auto peerEnd = static_cast<std::uint16_t>(peerPort);
+    const auto selfEnd = static_cast<std::uint16_t>(selfPort);
+    const auto owner = host::connectionOwner(host::tcpConnection(*peer, peerEnd, *self, selfEnd),
+                                             *peer, peerEnd, *self, selfEnd);
+    return owner == host::currentUid();
+}
 
 bool isOwnHost(const std::string& host, std::uint16_t port) {
     const std::string suffix = ":" + std::to_string(port);
@@ -44,7 +45,8 @@ bool isOwnHost(const std::string& host, std::uint16_t port) {
 
 httplib::Server::HandlerResponse guardRequest(const httplib::Request& request,
                                               httplib::Response& response, std::uint16_t port) {
-    if (!fromOurUser(request)) {
+    if (!isOurUsersConnection(request.remote_addr, request.remote_port, request.local_addr,
+                              request.local_port)) {
         response.status = 403;
         return httplib::Server::HandlerResponse::Handled;
     }

@@ -14,6 +14,8 @@
 //                        no service time is reported)
 //   --focus-key KEY      pressed before each lookup's text, for a program whose search field
 //                        gives the focus away once it has looked a word up
+//   --pause-ms N         after each lookup's text, wait N ms before the key (250): a pause
+//                        past a second leaves a kept connection idle as long as a user's does
 //   --result-top Y       results are what is drawn at or below Y in the window (78)
 //   --result-quiet-ms N  a result is drawn once what shows there stays the same for N ms (300)
 //   --idle-s S           after --idle-settle-ms (3000), measure S seconds of idle
@@ -58,6 +60,7 @@ struct Options {
     std::string servicePrefix;
     int resultTop = 78;
     int resultQuietMs = 300;
+    int pauseMs = 250;
     double idleS = 0;
     int idleSettleMs = 3000;
     bool pasteTexts = false;
@@ -108,6 +111,8 @@ Options parseOptions(int argc, char** argv) {
             options.servicePrefix = value();
         } else if (name == "--result-top") {
             options.resultTop = std::stoi(value());
+        } else if (name == "--pause-ms") {
+            options.pauseMs = std::stoi(value());
         } else if (name == "--result-quiet-ms") {
             options.resultQuietMs = std::stoi(value());
         } else if (name == "--idle-s") {
@@ -256,7 +261,7 @@ void measureLookups(WindowWatch& watch, Child& child, const Options& options) {
         } else {
             watch.typeText(text);
         }
-        watch.pumpFor(milliseconds(250));
+        watch.pumpFor(milliseconds(options.pauseMs));
         const auto [pressed, drawn] = pressAndWaitForResult(watch, options, {options.lookupKey});
         print("lookup_ms", millisecondsBetween(pressed, drawn));
         if (!options.servicePrefix.empty()) {

@@ -3,8 +3,11 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QTimer>
+#include <chrono>
 #include <utility>
 
+#include "app/busy_look.h"
 #include "app/deferred_parts.h"
 #include "app/lookup_input_hold.h"
 #include "app/paint_hold.h"
@@ -29,6 +32,8 @@ namespace {
 using namespace settings;
 
 constexpr int kHandleWidth = 32;
+// After the first frame, when the output pane's fonts are loaded ahead of its first text.
+constexpr std::chrono::milliseconds kFontWarmUpDelay{300};
 
 QRect toRect(const panes::RectF& rect) {
     return {static_cast<int>(rect.left), static_cast<int>(rect.top), static_cast<int>(rect.width),
@@ -111,6 +116,11 @@ void frmMain::createChildren() {
     wb_->setVisible(false);
     wiki_->setVisible(false);
     resultHold_ = new PaintHold({WebText1_[1], wb_->widget()}, this);
+    busyLook_ = new BusyLook(*this, kAppTitle, this);
+    // Well after the first frame and the lookup of a selection taken at start.
+    connect(this, &frmMain::firstFrameShown, this, [output = WebText1_[1]] {
+        QTimer::singleShot(kFontWarmUpDelay, output, [output] { output->warmUpFonts(); });
+    });
     connect(resultHold_, &PaintHold::releasing, this, &frmMain::showHeldOutput);
 }
 
@@ -201,19 +211,11 @@ void frmMain::showSurface(lookup::ResultSurface surface) {
 }
 
 void frmMain::setCaption(const QString& caption) {
-    setWindowTitle(caption);
+    busyLook_->setCaption(caption);
 }
 
 void frmMain::setBusyPointer(bool busy) {
-    if (busy == busyPointer_) {
-        return;
-    }
-    busyPointer_ = busy;
-    if (busy) {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-    } else {
-        QApplication::restoreOverrideCursor();
-    }
+    busyLook_->setPointer(busy);
 }
 
 void frmMain::setBlnBusy(bool busy) {

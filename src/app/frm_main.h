@@ -24,6 +24,7 @@
 
 namespace mirulex {
 
+class BusyLook;
 class DragHandle;
 class OwnServiceReach;
 class LookupInputHold;
@@ -180,7 +181,6 @@ class frmMain : public QWidget, private lookup::LookupHost {
     [[nodiscard]] OwnServiceReach& ownService();
     std::unique_ptr<OwnServiceReach> ownService_;
     bool blnBusy_ = false;
-    bool busyPointer_ = false;
     bool activated_ = false;
     // WndProc sees the window's messages from the end of the load to the start of the close.
     bool wndProcInstalled_ = false;
@@ -200,6 +200,8 @@ class frmMain : public QWidget, private lookup::LookupHost {
     host::DeferredBrowser* wbE_ = nullptr;
     // The output and dictionary panes, held back from drawing while a lookup starts.
     PaintHold* resultHold_ = nullptr;
+    // The caption and pointer of a lookup, put up once it has taken a frame.
+    BusyLook* busyLook_ = nullptr;
     // The output's text given while the panes were held, shown as they are released.
     std::optional<QString> heldOutput_;
     panes::WindowPlacements placements_;

@@ -124,6 +124,10 @@ Outcome attempt(QTcpSocket& socket, const QByteArray& request, HttpResponseParse
     if (socket.write(request) != request.size()) {
         return Outcome::failed;
     }
+    // Sent now rather than once the event loop looks at the socket again.
+    if (socket.state() == QAbstractSocket::ConnectedState) {
+        socket.flush();
+    }
     bool abandoned = false;
     while (parser.state() == HttpResponseParser::State::reading && !closed && !timedOut &&
            !abandoned) {

@@ -1,10 +1,13 @@
 #include "panes/web_text.h"
 
 #include <QColor>
+#include <QImage>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
+#include <QTextLayout>
 #include <algorithm>
 
 #include "host/fontconfig/font_families.h"
@@ -111,6 +114,18 @@ void WebText::sSetFocus() {
     if (page_.field() != nullptr) {
         editor_->setFocus();
     }
+}
+
+void WebText::warmUpFonts() const {
+    // Each script may take a font of its own.
+    QTextLayout sample(QStringLiteral("日本語【にほんご】カタカナ abc"), editor_->font());
+    sample.beginLayout();
+    sample.createLine();
+    sample.endLayout();
+    QImage canvas(sample.boundingRect().size().toSize().expandedTo({1, 1}),
+                  QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&canvas);
+    sample.draw(&painter, {});
 }
 
 void WebText::onDocumentComplete() {

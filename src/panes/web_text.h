@@ -39,6 +39,9 @@ class WebText : public QWidget {
     // Rebuilds the page from the stored state, dropping what was typed since Text was last read.
     void Update();
     void sSetFocus();
+    // Lays out and draws a sample of kana, kanji and Latin letters in the field's font off
+    // screen, so that the first text shown does not wait for its fonts to be found and loaded.
+    void warmUpFonts() const;
 
   signals:
     // Raised for every key that reaches the pane, the field included, before the field handles

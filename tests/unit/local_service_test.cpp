@@ -520,6 +520,90 @@ TEST_F(LocalServiceTest, AnswersOnlyUnderItsOwnNames) {
     EXPECT_TRUE(rawExchange(port, "GET /author/ HTTP/1.0\r\n\r\n").startsWith("HTTP/1.1 400"));
 }
 
+// Answers read off one connection kept open: each head, and its body by its Content-Length.
+class KeptConnection {
+  public:
+    explicit KeptConnection(quint16 port) { socket_.connectToHost(QHostAddress::LocalHost, port); }
+
+    [[nodiscard]] bool connected() { return socket_.waitForConnected(10000); }
+    [[nodiscard]] bool open() const { return socket_.state() == QAbstractSocket::ConnectedState; }
+    void write(const QByteArray& requests) { socket_.write(requests); }
+
+    // The head and body of the next answer; an empty head when none came whole.
+    std::pair<QByteArray, QByteArray> next() {
+        for (;;) {
+            const qsizetype headEnd = pending_.indexOf("\r\n\r\n");
+            if (headEnd >= 0) {
+                const QByteArray head = pending_.left(headEnd);
+                const QRegularExpression length(QStringLiteral("\r\nContent-Length: (\\d+)"),
+                                                QRegularExpression::CaseInsensitiveOption);
+                const QRegularExpressionMatch match = length.match(QString::fromLatin1(head));
+                const qsizetype size = match.hasMatch() ? match.captured(1).toLongLong() : 0;
+                if (pending_.size() >= headEnd + 4 + size) {
+                    QByteArray body = pending_.mid(headEnd + 4, size);
+                    pending_.remove(0, headEnd + 4 + size);
+                    return {head, body};
+                }
+            }
+            if (!socket_.waitForReadyRead(10000)) {
+                return {};
+            }
+            pending_ += socket_.readAll();
+        }
+    }
+
+  private:
+    QTcpSocket socket_;
+    QByteArray pending_;
+};
+
+QByteArray keptRequest(quint16 port, const QByteArray& path) {
+    return "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) + "\r\n\r\n";
+}
+
+// A user looks words up seconds apart: the connection of the last lookup is still there for the
+// next, however many came before.
+TEST_F(LocalServiceTest, KeepsOwnConnectionOpenForManyRequestsAndPastASecondOfIdle) {
+    const quint16 port = service->port();
+    KeptConnection connection(port);
+    ASSERT_TRUE(connection.connected());
+    for (int request = 0; request < 8; ++request) {
+        SCOPED_TRACE(request);
+        if (request == 6) {
+            // Past the second after which an idle connection used to be closed.
+            ASSERT_FALSE(test::waitUntil([&] { return !connection.open(); }, 1500));
+        }
+        connection.write(keptRequest(port, "/author/"));
+        const auto [head, body] = connection.next();
+        EXPECT_TRUE(head.startsWith("HTTP/1.1 200"));
+        EXPECT_FALSE(head.toLower().contains("connection: close"));
+        EXPECT_FALSE(body.isEmpty());
+    }
+}
+
+// Requests written together are answered in turn, none lost in what was read ahead.
+TEST_F(LocalServiceTest, AnswersRequestsWrittenTogetherInTurn) {
+    const quint16 port = service->port();
+    KeptConnection connection(port);
+    ASSERT_TRUE(connection.connected());
+    connection.write(keptRequest(port, "/author/") + keptRequest(port, "/no-such-page") +
+                     keptRequest(port, "/author/"));
+    for (const char* const status : {"HTTP/1.1 200", "HTTP/1.1 404", "HTTP/1.1 200"}) {
+        SCOPED_TRACE(status);
+        EXPECT_TRUE(connection.next().first.startsWith(status));
+    }
+}
+
+// A kept connection waits for minutes; it must hold neither the idle stop nor the stop after it.
+TEST(LocalServiceIdleStop, EndsWhileAKeptConnectionIdles) {
+    const test::LocalService service({QStringLiteral("--idle-seconds"), QStringLiteral("1")});
+    KeptConnection connection(service.port());
+    ASSERT_TRUE(connection.connected());
+    connection.write(keptRequest(service.port(), "/author/"));
+    ASSERT_TRUE(connection.next().first.startsWith("HTTP/1.1 200"));
+    EXPECT_TRUE(test::waitUntil([&] { return !service.isRunning(); }, std::chrono::seconds(10)));
+}
+
 TEST(LocalServiceBinary, StopsWhenItsProgramFileIsReplaced) {
     QTemporaryDir folder;
     const QString copy = folder.filePath(QStringLiteral("mirulex-local-service"));

@@ -275,7 +275,9 @@ TEST_F(MainWindowTest, KeyInNoRowEmptiesAndShowsTheOutputPaneAndGoesIdle) {
     EXPECT_TRUE(window->WebText1(1).isVisible());
     EXPECT_FALSE(window->wbBrowser().Visible());
     EXPECT_FALSE(window->wikiBrowser().Visible());
-    EXPECT_EQ(window.captions(), QStringList({kBusyCaption, kIdleCaption}));
+    // Over within a frame: the busy caption is never put up.
+    EXPECT_TRUE(window.captions().isEmpty());
+    EXPECT_EQ(window->windowTitle(), kIdleCaption);
     EXPECT_FALSE(window->blnBusy());
 }
 

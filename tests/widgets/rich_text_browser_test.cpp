@@ -9,8 +9,11 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <QTimer>
 #include <QWidget>
 #include <memory>
@@ -134,6 +137,52 @@ TEST_F(RichTextBrowserTest, FollowedLinksAskWithTheAddressAsWritten) {
         EXPECT_EQ(browser_->LocationURL(), QStringLiteral("about:blank"));
         EXPECT_EQ(browser_->otherPage(), nullptr);
     }
+}
+
+// Each page after a tall one: the bar shows exactly when Qt would show it for that page alone,
+// also for a page that is taller than the view only at the width the bar leaves.
+TEST_F(RichTextBrowserTest, ScrollBarShowsOnlyForAPageTallerThanTheView) {
+    ASSERT_TRUE(openBlankPage());
+    QWidget referenceWindow;
+    referenceWindow.resize(window_.size());
+    QTextBrowser reference(&referenceWindow);
+    reference.setFrameShape(QFrame::NoFrame);
+    reference.document()->setDefaultFont(view().document()->defaultFont());
+    reference.setGeometry(view().geometry());
+    referenceWindow.show();
+    const int barWidth = reference.style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+
+    const QString tall = QStringLiteral("行<br>").repeated(40);
+    // Eight short lines, then a paragraph that grows by a character until it is taller than the
+    // view; kanji break anywhere, so the wider view holds more of them on each line.
+    const QString lines = kHeadwordBox + QStringLiteral("<br>行").repeated(7);
+    int shown = 0;
+    int hidden = 0;
+    int tallOnlyWithTheBar = 0;
+    for (int characters = 1; characters <= 400 && shown < 3; ++characters) {
+        const QString page = lines + QStringLiteral("<p>") +
+                             QStringLiteral("猫").repeated(characters) + QStringLiteral("</p>");
+        ASSERT_TRUE(browser_->setBodyInnerHtml(tall));
+        ASSERT_TRUE(view().verticalScrollBar()->isVisible());
+        ASSERT_TRUE(browser_->setBodyInnerHtml(page));
+        reference.setHtml(host::withAnonymousBlocks(tall));
+        reference.setHtml(host::withAnonymousBlocks(page));
+
+        const bool barShown = reference.verticalScrollBar()->isVisible();
+        EXPECT_EQ(view().verticalScrollBar()->isVisible(), barShown) << characters << " characters";
+        EXPECT_EQ(view().viewport()->width(), reference.viewport()->width())
+            << characters << " characters";
+        QTextDocument narrower;
+        narrower.setDefaultFont(reference.document()->defaultFont());
+        narrower.setHtml(host::withAnonymousBlocks(page));
+        narrower.setTextWidth(reference.width() - barWidth);
+        tallOnlyWithTheBar += static_cast<int>(!barShown && narrower.size().height() >
+                                                                reference.viewport()->height());
+        (barShown ? shown : hidden) += 1;
+    }
+    EXPECT_GT(hidden, 0);
+    EXPECT_GT(shown, 0);
+    EXPECT_GT(tallOnlyWithTheBar, 0) << "no page was taller only at the narrower width";
 }
 
 TEST(AnonymousBlocks, InlineRunsAfterATopLevelBlockGetABlockOfTheirOwn) {

@@ -1,18 +1,24 @@
 #include "host/qt/rich_text_browser.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QFontMetrics>
 #include <QImage>
 #include <QMenu>
 #include <QPainter>
 #include <QPointer>
+#include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QtMath>
 #include <chrono>
+#include <utility>
 
 #include "host/qt/anonymous_blocks.h"
 #include "host/qt/browser_module.h"
@@ -78,7 +84,44 @@ class PageView final : public QTextBrowser {
         menu.exec(event->globalPos());
     }
 
+  public:
+    // Shows the page with the scroll bar as Qt sets it for any page: shown if and only if the page
+    // is taller than the view without it. Qt drops the old page first, and the bar with it, so
+    // that a tall page is laid out at the full width and then again once the bar is back; a page
+    // expected to be tall is laid out with the bar from the start.
+    void showPage(const QString& html, bool expectTall) {
+        if (!expectTall) {
+            setHtml(html);
+            return;
+        }
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        setHtml(html);
+        if (!tallerAtAnyWidth()) {
+            setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);  // decided at the full width
+        }
+        setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    }
+
   private:
+    // Whether the page as laid out is taller than the view however much wider it were: widening
+    // takes at most one line off for each line that was broken to fit, not at a line break.
+    [[nodiscard]] bool tallerAtAnyWidth() const {
+        const QTextDocument& page = *document();
+        qreal least = page.documentLayout()->documentSize().height();
+        for (QTextBlock block = page.begin(); block.isValid(); block = block.next()) {
+            const QTextLayout* const layout = block.layout();
+            const QString text = block.text();
+            for (int at = 0; layout != nullptr && at + 1 < layout->lineCount(); ++at) {
+                const QTextLine line = layout->lineAt(at);
+                const int last = line.textStart() + line.textLength() - 1;
+                if (last < 0 || last >= text.size() || text.at(last) != QChar::LineSeparator) {
+                    least -= line.height();
+                }
+            }
+        }
+        return qFloor(least) > viewport()->height();
+    }
+
     QString pressedAnchor_;
 };
 
@@ -90,6 +133,12 @@ RichTextBrowser::RichTextBrowser(QWidget* parentWidget, const BrowserOptions& op
     auto* layout = new QVBoxLayout(container_);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view_);
+    // The view, or the other page's own container, covers this one whole. Filled, it would be
+    // drawn apart from the view whenever both are to be drawn, and with it the view's scroll bar,
+    // a second time.
+    container_->setAutoFillBackground(false);
+    view_->installEventFilter(this);
+    view_->viewport()->installEventFilter(this);
     auto* view = static_cast<PageView*>(view_);
     connect(view_, &QTextBrowser::anchorClicked, this, [this, view](const QUrl& url) {
         QString written = view->takePressedAnchor();
@@ -277,7 +326,61 @@ bool RichTextBrowser::clickById(const QString& id) {
     return other_ && other_->clickById(id);
 }
 
+QTextBrowser* RichTextBrowser::view() const {
+    renderPending();
+    return view_;
+}
+
 void RichTextBrowser::render() {
+    renderPending_ = true;
+    if (QWidget* const window = view_->window(); window != watchedWindow_) {
+        if (watchedWindow_) {
+            watchedWindow_->removeEventFilter(this);
+        }
+        watchedWindow_ = window;
+        window->installEventFilter(this);
+    }
+    view_->viewport()->update();
+}
+
+bool RichTextBrowser::eventFilter(QObject* watched, QEvent* event) {
+    if (!renderPending_) {
+        return false;
+    }
+    if (watched == watchedWindow_) {
+        // Before the window draws its widgets; a held or hidden view waits for its turn.
+        if (event->type() == QEvent::UpdateRequest && view_->isVisible() &&
+            view_->updatesEnabled()) {
+            renderPending();
+        }
+        return false;
+    }
+    switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::Paint:
+        case QEvent::FocusIn:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+        case QEvent::ToolTip:
+        case QEvent::InputMethodQuery:
+            renderPending();
+            break;
+        default:
+            break;
+    }
+    return false;
+}
+
+void RichTextBrowser::renderPending() const {
+    if (!std::exchange(renderPending_, false)) {
+        return;
+    }
     QString sheets;
     for (const QString& sheet : styleSheets_) {
         sheets += sheet + u'\n';
@@ -287,7 +390,12 @@ void RichTextBrowser::render() {
     if (view_->document()->defaultStyleSheet() != sheets) {
         view_->document()->setDefaultStyleSheet(sheets);
     }
-    view_->setHtml(withAnonymousBlocks(body_));
+    const QString page = withAnonymousBlocks(body_);
+    // A line break a line: an entry has a break after each sense.
+    const qsizetype lines = body_.count(QStringLiteral("<br"), Qt::CaseInsensitive) + 1;
+    const bool expectTall = lines * QFontMetrics(view_->document()->defaultFont()).lineSpacing() >
+                            view_->viewport()->height();
+    static_cast<PageView*>(view_)->showPage(page, expectTall);
 }
 
 void RichTextBrowser::warmUp() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <memory>
 #include <vector>
@@ -29,8 +30,8 @@ class RichTextBrowser final : public WidgetBrowser {
     RichTextBrowser(RichTextBrowser&&) = delete;
     RichTextBrowser& operator=(RichTextBrowser&&) = delete;
 
-    // The view the own pages are drawn in.
-    [[nodiscard]] QTextBrowser* view() const { return view_; }
+    // The view the own pages are drawn in, holding the page last written.
+    [[nodiscard]] QTextBrowser* view() const;
     // The browser of another page, or null while the own page shows.
     [[nodiscard]] DeferredBrowser* otherPage() const { return other_.get(); }
 
@@ -59,7 +60,12 @@ class RichTextBrowser final : public WidgetBrowser {
     void navigateElsewhere(const QString& url, bool asked);
     void dropOtherPage();
     void onLinkActivated(const QString& written);
+    // The page is laid out only once it is about to be drawn or used: a lookup writes an empty
+    // body before the entry, and laying that out as well would flip the scroll bar and lay the
+    // entry out twice.
     void render();
+    void renderPending() const;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     // Loads the fonts and glyphs an entry needs, off screen.
     void warmUp() const;
 
@@ -72,6 +78,10 @@ class RichTextBrowser final : public WidgetBrowser {
     bool offline_ = false;
     bool busy_ = false;
     bool hasBlankPage_ = false;
+    // Written but not laid out yet; what the view shows is the page as written all the same.
+    mutable bool renderPending_ = false;
+    // The window whose update requests draw the view; watched to lay the page out first.
+    QPointer<QWidget> watchedWindow_;
     QString body_;
     std::vector<QString> styleSheets_;
     // Drops a queued completion or link when another navigation came first.
