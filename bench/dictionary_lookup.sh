@@ -42,19 +42,13 @@ scratch_folder mirulex-dictionary-lookup
 "$service" --build-index --index "$scratch/mirulex.index" 2>>"$scratch/log"
 start_service "$scratch/service.out" "$service" --port 0 --index "$scratch/mirulex.index" \
     2>>"$scratch/log" || { echo "dictionary_lookup.sh: the local service did not start" >&2; exit 1; }
-settings() {
-    printf '[Dictionary]\nBoot=0\nActivate=0\nMousePos=0\n[Services]\n'
-    for name in Translation Dictionary LanguageIdentification Encyclopedia LocalService; do
-        printf '%s=%s\n' "$name" "$base"
-    done
-}
 app="$scratch/mirulex"
 copy_program "$app"
-settings >"$app/bin/setting.ini"
+program_settings 0 "$base" >"$app/bin/setting.ini"
 programs=(mirulex bare)
 if [[ -n $before ]]; then
     build=$before copy_program "$scratch/before"
-    settings >"$scratch/before/bin/setting.ini"
+    program_settings 0 "$base" >"$scratch/before/bin/setting.ini"
     programs+=(before)
 fi
 

@@ -26,6 +26,15 @@ start_service() {
     [[ -n $base ]]
 }
 
+# program_settings BOOT ADDRESS: the program's settings file, the launch capture on (1) or off
+# (0), the window neither activated nor placed at the mouse, and every service at ADDRESS.
+program_settings() {
+    printf '[Dictionary]\nBoot=%s\nActivate=0\nMousePos=0\n[Services]\n' "$1"
+    for service in Translation Dictionary LanguageIdentification Encyclopedia LocalService; do
+        printf '%s=%s\n' "$service" "$2"
+    done
+}
+
 # copy_program DIR: a copy of the program in DIR/bin, whose folder holds its own settings file;
 # the rest of the build's installed layout (libexec/mirulex/ with the program's helpers and
 # modules, share/) is linked beside it, where the program looks for its parts.

@@ -45,20 +45,13 @@ app="$scratch/mirulex"
 copy_program "$app"
 mirulex="$app/bin/mirulex"
 
-# Written before every start, so that each one reads the same settings. The service is the
+# observe OUT BOOT [observer options] -- program: one run, its figures appended to OUT. The
+# settings are written before every start, so that each one reads the same. The service is the
 # program's own, as with the default settings: a lookup checks who listens there, as a user's does.
-settings() {
-    printf '[Dictionary]\nBoot=%s\nActivate=0\nMousePos=0\n[Services]\n' "$1"
-    for service in Translation Dictionary LanguageIdentification Encyclopedia LocalService; do
-        printf '%s=%s\n' "$service" "$base"
-    done
-}
-
-# observe OUT BOOT [observer options] -- program: one run, its figures appended to OUT.
 observe() {
     local out=$1 boot=$2
     shift 2
-    settings "$boot" >"$app/bin/setting.ini"
+    program_settings "$boot" "$base" >"$app/bin/setting.ini"
     if ! "$observer" "$@" >>"$out" 2>>"$scratch/log"; then
         echo "startup.sh: a run failed: $*" >&2
         tail -n 20 "$scratch/log" >&2

@@ -45,16 +45,9 @@ scratch_folder mirulex-text-lookup
 "$service" --build-index --index "$scratch/mirulex.index" 2>>"$scratch/log"
 start_service "$scratch/service.out" "$service" --port 0 --index "$scratch/mirulex.index" \
     2>>"$scratch/log" || { echo "text_lookup.sh: the local service did not start" >&2; exit 1; }
-# settings ADDRESS: the program's settings, every service at ADDRESS.
-settings() {
-    printf '[Dictionary]\nBoot=0\nActivate=0\nMousePos=0\n[Services]\n'
-    for name in Translation Dictionary LanguageIdentification Encyclopedia LocalService; do
-        printf '%s=%s\n' "$name" "$1"
-    done
-}
 app="$scratch/mirulex"
 copy_program "$app"
-settings "$base" >"$app/bin/setting.ini"
+program_settings 0 "$base" >"$app/bin/setting.ini"
 programs=(mirulex bare)
 if [[ -n $before ]]; then
     # The earlier build's own service, so that a change to the service is compared too.
@@ -68,7 +61,7 @@ if [[ -n $before ]]; then
     service_pid=$own_pid base=$own_base
     trap 'kill "$before_pid" 2>/dev/null; remove_scratch' EXIT
     build=$before copy_program "$scratch/before"
-    settings "$before_base" >"$scratch/before/bin/setting.ini"
+    program_settings 0 "$before_base" >"$scratch/before/bin/setting.ini"
     programs+=(before)
 fi
 

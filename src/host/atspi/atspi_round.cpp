@@ -27,6 +27,17 @@ DBusMessage* newCall(const Address& to, const std::string& path, const char* int
     return message;
 }
 
+// The answer's one argument of a basic D-Bus type.
+template <typename Value, int kType>
+std::optional<Value> basicIn(DBusMessage* message) {
+    Value value{};
+    if (message == nullptr ||
+        dbus_message_get_args(message, nullptr, kType, &value, DBUS_TYPE_INVALID) == FALSE) {
+        return std::nullopt;
+    }
+    return value;
+}
+
 }  // namespace
 
 std::optional<Address> addressOf(AtspiAccessible* object) {
@@ -129,23 +140,11 @@ DBusMessage* Round::answer(size_t index) const {
 }
 
 std::optional<int> Round::integer(size_t index) const {
-    dbus_int32_t value = 0;
-    DBusMessage* const message = answer(index);
-    if (message == nullptr || dbus_message_get_args(message, nullptr, DBUS_TYPE_INT32, &value,
-                                                    DBUS_TYPE_INVALID) == FALSE) {
-        return std::nullopt;
-    }
-    return value;
+    return basicIn<dbus_int32_t, DBUS_TYPE_INT32>(answer(index));
 }
 
 std::optional<unsigned> Round::unsignedInteger(size_t index) const {
-    dbus_uint32_t value = 0;
-    DBusMessage* const message = answer(index);
-    if (message == nullptr || dbus_message_get_args(message, nullptr, DBUS_TYPE_UINT32, &value,
-                                                    DBUS_TYPE_INVALID) == FALSE) {
-        return std::nullopt;
-    }
-    return value;
+    return basicIn<dbus_uint32_t, DBUS_TYPE_UINT32>(answer(index));
 }
 
 std::optional<std::pair<int, int>> Round::range(size_t index) const {
