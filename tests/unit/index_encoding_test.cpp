@@ -91,9 +91,7 @@ TEST(IndexEncodingTest, TextNeverPackedIsRefused) {
         "\x80\x7F",  // a one-byte character in two
         "\x88\x07\xFF",
         "\x88\x30\x00",  // outside its range
-        "\xF9\x9F\xFF",
-        "\xFA\x00\xFF\xFF",
-        "\xFA\x11\x00\x00",
+        "\xF9\x9F\xFF", "\xFA\x00\xFF\xFF", "\xFA\x11\x00\x00",
     };
     for (const std::string& packed : cases) {
         std::string unpacked;
