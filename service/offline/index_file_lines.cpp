@@ -36,7 +36,7 @@ constexpr std::uint32_t kLargestGap = std::numeric_limits<std::uint32_t>::max();
 constexpr std::size_t kFirstRead = 2048;
 // A longer line is not an EDICT line: it is not read whole, nor are the lines before it.
 constexpr std::size_t kLongestLine = std::size_t{1} << 16;
-constexpr std::size_t kMostRead = 2 * kCheckpointLines * kLongestLine;
+constexpr std::size_t kMostRead = std::size_t{2} * kCheckpointLines * kLongestLine;
 
 // FNV-1a with a final mix: fixed, so an index reads the same with any build of the reader.
 std::uint64_t hashOf(std::string_view key) {

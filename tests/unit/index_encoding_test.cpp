@@ -81,6 +81,7 @@ TEST(IndexEncodingTest, TextComesBackAsItWas) {
 }
 
 TEST(IndexEncodingTest, TextNeverPackedIsRefused) {
+    using namespace std::string_literals;  // for the cases with NUL bytes in them
     const std::string cases[] = {
         "\xFC",
         "a\xFF",  // no such lead
@@ -90,8 +91,8 @@ TEST(IndexEncodingTest, TextNeverPackedIsRefused) {
         "\xFA\x10",  // cut short
         "\x80\x7F",  // a one-byte character in two
         "\x88\x07\xFF",
-        "\x88\x30\x00",  // outside its range
-        "\xF9\x9F\xFF", "\xFA\x00\xFF\xFF", "\xFA\x11\x00\x00",
+        "\x88\x30\x00"s,  // outside its range
+        "\xF9\x9F\xFF",  "\xFA\x00\xFF\xFF"s, "\xFA\x11\x00\x00"s,
     };
     for (const std::string& packed : cases) {
         std::string unpacked;

@@ -103,19 +103,21 @@ class SelectionReader {
     // Reads the objects at the paths, with the hint and the objects that held the selection
     // last time read beside them.
     std::vector<QString> read(const std::vector<std::string>& paths, const std::string& hint) {
+        std::vector<std::pair<std::string, AtspiRole>> guesses = memory_.held_;
+        guesses.emplace_back(hint, ATSPI_ROLE_INVALID);
         std::vector<Node> nodes;
+        nodes.reserve(paths.size() + guesses.size());
         for (const std::string& path : paths) {
             nodes.push_back(nodeAt(path, false));
         }
-        std::vector<std::pair<std::string, AtspiRole>> guesses = memory_.held_;
-        guesses.emplace_back(hint, ATSPI_ROLE_INVALID);
-        for (const auto& [guess, role] : guesses) {
+        for (const auto& held : guesses) {
+            const std::string& guess = held.first;
             if (!guess.empty() && std::find(paths.begin(), paths.end(), guess) == paths.end() &&
                 std::none_of(nodes.begin(), nodes.end(),
                              [&](const Node& node) { return node.path == guess; })) {
                 nodes.push_back(nodeAt(guess, true));
                 nodes.back().guess = true;
-                nodes.back().role = role;
+                nodes.back().role = held.second;
             }
         }
         readParts(nodes);
@@ -127,6 +129,7 @@ class SelectionReader {
         memory_.held_.clear();
         readLevel(nodes, 0);
         std::vector<QString> results;
+        results.reserve(nodes.size());
         for (Node& node : nodes) {
             results.push_back(std::move(node.result));
         }
