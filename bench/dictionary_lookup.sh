@@ -39,9 +39,7 @@ bare="$build/bench/mirulex-bench-bare-window"
 service="$build/libexec/mirulex/mirulex-local-service"
 scratch_folder mirulex-dictionary-lookup
 
-"$service" --build-index --index "$scratch/mirulex.index" 2>>"$scratch/log"
-start_service "$scratch/service.out" "$service" --port 0 --index "$scratch/mirulex.index" \
-    2>>"$scratch/log" || { echo "dictionary_lookup.sh: the local service did not start" >&2; exit 1; }
+start_bench_service dictionary_lookup.sh
 app="$scratch/mirulex"
 copy_program "$app"
 program_settings 0 "$base" >"$app/bin/setting.ini"
@@ -52,16 +50,6 @@ if [[ -n $before ]]; then
     programs+=(before)
 fi
 
-# observe OUT [observer options] -- program: one start, its figures appended to OUT.
-observe() {
-    local out=$1
-    shift
-    if ! "$observer" "$@" >>"$out" 2>>"$scratch/log"; then
-        echo "dictionary_lookup.sh: a run failed: $*" >&2
-        tail -n 20 "$scratch/log" >&2
-        exit 1
-    fi
-}
 
 command_of() { if [[ $1 == bare ]]; then echo "$bare"; else echo "$scratch/$1/bin/mirulex"; fi; }
 
@@ -69,9 +57,9 @@ command_of() { if [[ $1 == bare ]]; then echo "$bare"; else echo "$scratch/$1/bi
 for ((round = 0; round < rounds; round++)); do
     for ((at = 0; at < ${#programs[@]}; at++)); do
         program=${programs[(at + round) % ${#programs[@]}]}
-        observe "$scratch/first.$program" --lookups 1 --paste-texts --texts 猫 --lookup-key F9 \
+        observe_run "$scratch/first.$program" --lookups 1 --paste-texts --texts 猫 --lookup-key F9 \
             --result-quiet-ms 1000 -- "$(command_of "$program")"
-        observe "$scratch/later.$program" --lookups "$lookups" --paste-texts --texts 猫,犬 \
+        observe_run "$scratch/later.$program" --lookups "$lookups" --paste-texts --texts 猫,犬 \
             --lookup-key F9 -- "$(command_of "$program")"
     done
 done

@@ -46,3 +46,23 @@ copy_program() {
         if [[ -d $build/$folder ]]; then ln -s "$build/$folder" "$1/$folder"; fi
     done
 }
+
+# start_bench_service NAME: the offline index built in the scratch folder and the build's local
+# service started on it (its address in $base); NAME says who failed.
+start_bench_service() {
+    "$service" --build-index --index "$scratch/mirulex.index" 2>>"$scratch/log"
+    start_service "$scratch/service.out" "$service" --port 0 --index "$scratch/mirulex.index" \
+        2>>"$scratch/log" || { echo "$1: the local service did not start" >&2; exit 1; }
+}
+
+# observe_run OUT [observer options] -- program: one start watched by the observer, its figures
+# appended to OUT; a failed run ends the benchmark with the log's end.
+observe_run() {
+    local out=$1
+    shift
+    if ! "$observer" "$@" >>"$out" 2>>"$scratch/log"; then
+        echo "${0##*/}: a run failed: $*" >&2
+        tail -n 20 "$scratch/log" >&2
+        exit 1
+    fi
+}

@@ -42,9 +42,7 @@ bare="$build/bench/mirulex-bench-bare-window"
 service="$build/libexec/mirulex/mirulex-local-service"
 scratch_folder mirulex-text-lookup
 
-"$service" --build-index --index "$scratch/mirulex.index" 2>>"$scratch/log"
-start_service "$scratch/service.out" "$service" --port 0 --index "$scratch/mirulex.index" \
-    2>>"$scratch/log" || { echo "text_lookup.sh: the local service did not start" >&2; exit 1; }
+start_bench_service text_lookup.sh
 app="$scratch/mirulex"
 copy_program "$app"
 program_settings 0 "$base" >"$app/bin/setting.ini"
@@ -65,16 +63,6 @@ if [[ -n $before ]]; then
     programs+=(before)
 fi
 
-# observe OUT [observer options] -- program: one start, its figures appended to OUT.
-observe() {
-    local out=$1
-    shift
-    if ! "$observer" "$@" >>"$out" 2>>"$scratch/log"; then
-        echo "text_lookup.sh: a run failed: $*" >&2
-        tail -n 20 "$scratch/log" >&2
-        exit 1
-    fi
-}
 
 # Each round in another order, so that no program always follows the same one.
 for ((round = 0; round < rounds; round++)); do
@@ -82,10 +70,10 @@ for ((round = 0; round < rounds; round++)); do
         program=${programs[(at + round) % ${#programs[@]}]}
         case $program in
             mirulex | before)
-                observe "$scratch/lookups.$program" --lookups "$lookups" --texts cat,dog --pause-ms "$pause" \
+                observe_run "$scratch/lookups.$program" --lookups "$lookups" --texts cat,dog --pause-ms "$pause" \
                     --service-prefix "$base/world/english/?wb_lp=ENJA&before=" \
                     -- "$scratch/$program/bin/mirulex" ;;
-            bare) observe "$scratch/lookups.bare" --lookups "$lookups" --texts cat,dog --pause-ms "$pause" \
+            bare) observe_run "$scratch/lookups.bare" --lookups "$lookups" --texts cat,dog --pause-ms "$pause" \
                 -- "$bare" ;;
         esac
     done

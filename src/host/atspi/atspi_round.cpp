@@ -38,6 +38,17 @@ std::optional<Value> basicIn(DBusMessage* message) {
     return value;
 }
 
+// The value inside a property's answer, which is one variant.
+bool variantIn(DBusMessage* message, DBusMessageIter& variant) {
+    DBusMessageIter iter;
+    if (message == nullptr || dbus_message_iter_init(message, &iter) == FALSE ||
+        dbus_message_iter_get_arg_type(&iter) != DBUS_TYPE_VARIANT) {
+        return false;
+    }
+    dbus_message_iter_recurse(&iter, &variant);
+    return true;
+}
+
 }  // namespace
 
 std::optional<Address> addressOf(AtspiAccessible* object) {
@@ -160,14 +171,10 @@ std::optional<std::pair<int, int>> Round::range(size_t index) const {
 }
 
 std::optional<int> Round::integerProperty(size_t index) const {
-    DBusMessage* const message = answer(index);
-    DBusMessageIter iter;
     DBusMessageIter variant;
-    if (message == nullptr || dbus_message_iter_init(message, &iter) == FALSE ||
-        dbus_message_iter_get_arg_type(&iter) != DBUS_TYPE_VARIANT) {
+    if (!variantIn(answer(index), variant)) {
         return std::nullopt;
     }
-    dbus_message_iter_recurse(&iter, &variant);
     if (dbus_message_iter_get_arg_type(&variant) != DBUS_TYPE_INT32) {
         return std::nullopt;
     }
@@ -200,14 +207,10 @@ std::optional<std::string> Round::object(size_t index) const {
 }
 
 std::optional<std::string> Round::objectProperty(size_t index) const {
-    DBusMessage* const message = answer(index);
-    DBusMessageIter iter;
     DBusMessageIter variant;
-    if (message == nullptr || dbus_message_iter_init(message, &iter) == FALSE ||
-        dbus_message_iter_get_arg_type(&iter) != DBUS_TYPE_VARIANT) {
+    if (!variantIn(answer(index), variant)) {
         return std::nullopt;
     }
-    dbus_message_iter_recurse(&iter, &variant);
     return objectIn(variant);
 }
 
